@@ -1,0 +1,31 @@
+# One static library per subsystem folder, made of every source in it that is not a test, and one
+# test program per folder, made of its *_test.cpp files. New modules need no CMake edits.
+function(qh_glob out dir)
+  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# qh_subsystem_library(target [LIBS lib...])
+function(qh_subsystem_library target)
+  cmake_parse_arguments(arg "" "" "LIBS" ${ARGN})
+  qh_glob(srcs ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${arg_LIBS})
+endfunction()
+
+# qh_subsystem_tests(target [LIBS lib...]): the folder's *_test.cpp files as one GoogleTest program.
+function(qh_subsystem_tests target)
+  if(NOT QH_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} qh_test_main)
+  qh_register_tests(${target} ${srcs})
+endfunction()

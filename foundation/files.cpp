@@ -1,0 +1,297 @@
+#include "foundation/files.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "foundation/handles.h"
+
+namespace {
+
+constexpr int kPathUnits = 260;
+
+std::string AppendBackslash(std::string folder) {
+  if (!EndsWithBackslash(folder)) folder += '\\';
+  return folder;
+}
+
+std::wstring WidePath(const std::string& path) { return AsWide(AnsiToUtf16(path)); }
+
+int CsidlOfType(int type) {
+  switch (type) {
+    case 1: return CSIDL_PERSONAL;
+    case 2: return CSIDL_FAVORITES;
+    case 4: return CSIDL_FONTS;
+    case 5: return CSIDL_STARTMENU;
+    case 6: return CSIDL_PROGRAMS;
+    case 7: return CSIDL_STARTUP;
+    case 8: return CSIDL_APPDATA;
+    case 9: return CSIDL_WINDOWS;
+    case 10: return CSIDL_SYSTEM;
+    case 12: return CSIDL_INTERNET_CACHE;
+    case 13: return CSIDL_COMMON_APPDATA;
+    default: return CSIDL_DESKTOPDIRECTORY;
+  }
+}
+
+std::string WideFolderToAnsi(const wchar_t* path) {
+  std::wstring folder(path);
+  if (folder.empty()) return {};
+  if (folder.back() != L'\\') folder += L'\\';
+  return Utf16ToAnsi(WideTextToBytes(folder.c_str()));
+}
+
+bool IsDotEntry(const wchar_t* name) {
+  return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+}
+
+bool IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
+
+// A tree may only be deleted below a drive root given as a full path ("X:\something"): callers
+// pass paths that come from lists and settings, and "", "folder", "C:\" or "C:\x\.." must never
+// turn into a walk over the current folder or a whole drive.
+bool IsDeletableTree(const std::wstring& path) {
+  if (path.size() < 4 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0])) return false;
+  wchar_t full[MAX_PATH * 4];
+  DWORD length = GetFullPathNameW(path.c_str(), ARRAYSIZE(full), full, nullptr);
+  if (length == 0 || length >= ARRAYSIZE(full)) return false;
+  std::wstring normal(full, length);
+  while (!normal.empty() && normal.back() == L'\\') normal.pop_back();
+  return normal.size() > 2;
+}
+
+bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// path ends with "\".
+int DeleteTreeBelow(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  UniqueFind search(FindFirstFileW((path + L"*").c_str(), &entry));
+  if (!search) return 0;
+  do {
+    if (IsDotEntry(entry.cFileName)) continue;
+    std::wstring child = path + entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A junction or folder link is removed itself; what it points to is someone else's.
+      if (IsLink(entry.dwFileAttributes)) {
+        RemoveDirectoryW(child.c_str());
+      } else {
+        DeleteTreeBelow(child + L"\\");
+      }
+    } else {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        SetFileAttributesW(child.c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+      }
+      DeleteFileW(child.c_str());
+    }
+  } while (FindNextFileW(search.get(), &entry));
+  search.reset();
+  return RemoveDirectoryW(path.c_str());
+}
+
+int CompareTexts(const std::string& a, const std::string& b) {
+  // Byte order equals code-page-936 character order here: equal prefixes leave both texts at a
+  // character boundary, and a lead byte sorts after every single-byte character below it.
+  return a.compare(b);
+}
+
+std::string UpperAscii936(const std::string& text) {
+  std::string upper = text;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(upper[i]);
+    if (IsLeadByte936(byte)) {
+      ++i;
+    } else if (byte >= 'a' && byte <= 'z') {
+      upper[i] = static_cast<char>(byte - 'a' + 'A');
+    }
+  }
+  return upper;
+}
+
+std::vector<std::string> SplitPatterns(const std::string& patterns) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t bar = patterns.find('|', start);
+    parts.push_back(patterns.substr(start, bar - start));
+    if (bar == std::string::npos) return parts;
+    start = bar + 1;
+  }
+}
+
+}  // namespace
+
+std::string GetFileName(const std::string& path, bool keepExtension) {
+  std::string name = PathFindFileNameA(path.c_str());
+  if (EndsWithBackslash(name)) return {};
+  if (keepExtension) return name;
+  const char* extension = PathFindExtensionA(name.c_str());
+  return name.substr(0, static_cast<size_t>(extension - name.c_str()));
+}
+
+std::string GetFileExtension(const std::string& path) { return PathFindExtensionA(path.c_str()); }
+
+std::string GetDirectoryPart(const std::string& path) {
+  if (IsDirectory(path) == 1) return path;
+  size_t slash = FindLastBackslash(path);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int IsDirectory(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int DirectoryExists(const ByteArray& utf16Path) {
+  std::wstring path = AsWide(CutAtWideNul(utf16Path, true));
+  return PathIsDirectoryW(path.c_str()) == FILE_ATTRIBUTE_DIRECTORY ? 1 : 0;
+}
+
+int FileExists(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  if (wide.empty()) return 0;
+  WIN32_FIND_DATAW found;
+  UniqueFind search(FindFirstFileW(wide.c_str(), &found));
+  if (!search) return 0;
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+}
+
+std::string MakeUniquePdfName(const std::string& pdfPath) {
+  std::string stem = GetDirectoryPart(pdfPath) + GetFileName(pdfPath, false) + " - ";
+  for (int n = 2;; ++n) {
+    std::string candidate = stem + std::to_string(n) + ".pdf";
+    if (FileExists(candidate) == 0) return candidate;
+  }
+}
+
+std::string GetSpecialFolderPath(int type, std::optional<int> csidl) {
+  wchar_t buffer[kPathUnits] = {};
+  if (!csidl && type == 11) {
+    if (GetTempPathW(kPathUnits, buffer) == 0) return {};
+    return Utf16ToAnsi(WideTextToBytes(buffer));
+  }
+  int folder = csidl ? *csidl : CsidlOfType(type);
+  if (!SHGetSpecialFolderPathW(nullptr, buffer, folder, FALSE)) return {};
+  return WideFolderToAnsi(buffer);
+}
+
+std::string GetTempFolder() { return GetSpecialFolderPath(11); }
+
+int DeleteFolderTree(const std::string& folder) {
+  std::wstring path = WidePath(folder);
+  if (path.empty() || path.front() == L'\\' || !IsDeletableTree(path)) return 0;
+  std::wstring bare = path;
+  while (bare.back() == L'\\') bare.pop_back();
+  // The folder's own directory entry tells whether it is a link; GetFileAttributes may answer for
+  // the link's target instead.
+  WIN32_FIND_DATAW entry;
+  UniqueFind self(FindFirstFileW(bare.c_str(), &entry));
+  if (self && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsLink(entry.dwFileAttributes)) {
+    self.reset();
+    return RemoveDirectoryW(bare.c_str());
+  }
+  return DeleteTreeBelow(bare + L"\\");
+}
+
+int CreateFolderPath(const std::string& folder) {
+  ByteArray utf16 = AnsiToUtf16(folder);
+  if (utf16.size() < 8) return 0;
+  std::wstring source = AsWide(utf16);
+  std::wstring copied;
+  bool seenFirstSlash = false;
+  for (wchar_t unit : source) {
+    if (unit == L'/') unit = L'\\';
+    if (unit == L'\\') {
+      if (seenFirstSlash) CreateDirectoryW(copied.c_str(), nullptr);
+      seenFirstSlash = true;
+    }
+    copied += unit;
+  }
+  CreateDirectoryW(copied.c_str(), nullptr);
+  return DirectoryExists(WideTextToBytes(copied.c_str()));
+}
+
+int FindFiles(const std::string& folder, const std::string& patterns, TextArray* list, bool fullPaths,
+              bool sort, bool recurse) {
+  TextArray local;
+  TextArray& out = list ? *list : local;
+  if (!recurse) out.clear();
+  std::string base = AppendBackslash(folder);
+
+  for (const std::string& pattern : SplitPatterns(patterns)) {
+    WIN32_FIND_DATAA entry;
+    UniqueFind search(FindFirstFileA((base + pattern).c_str(), &entry));
+    if (!search) continue;
+    do {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      out.push_back(fullPaths ? base + entry.cFileName : std::string(entry.cFileName));
+      PumpMessages();
+    } while (FindNextFileA(search.get(), &entry));
+  }
+  if (sort) SortTextArray(out);
+
+  if (recurse) {
+    WIN32_FIND_DATAA entry;
+    UniqueFind search(FindFirstFileA((base + "*.*").c_str(), &entry));
+    if (search) {
+      do {
+        // Links are not followed: a junction back up the tree would make the scan endless.
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(entry.dwFileAttributes) ||
+            IsDotEntry(entry.cFileName)) {
+          continue;
+        }
+        FindFiles(base + entry.cFileName, patterns, &out, fullPaths, sort, recurse);
+        PumpMessages();
+      } while (FindNextFileA(search.get(), &entry));
+    }
+  }
+  return static_cast<int>(out.size());
+}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The quit belongs to the loop that called us; leave it for that loop to see.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+void SortTextArray(TextArray& array, bool descending, bool caseSensitive) {
+  auto compare = [caseSensitive](const std::string& a, const std::string& b) {
+    return caseSensitive ? CompareTexts(a, b) : CompareTexts(UpperAscii936(a), UpperAscii936(b));
+  };
+  TextArray work = std::move(array);
+  array.clear();
+  // Binary insertion; positions below are 1-based like the element numbers of the algorithm.
+  auto at = [&array](size_t position) -> const std::string& { return array[position - 1]; };
+  auto insertAt = [&array](size_t position, std::string value) {
+    array.insert(array.begin() + static_cast<ptrdiff_t>(position - 1), std::move(value));
+  };
+  for (std::string& element : work) {
+    size_t n = array.size();
+    if (n == 0 || compare(element, at(n)) >= 0) {
+      array.push_back(std::move(element));
+    } else if (compare(element, at(1)) <= 0) {
+      insertAt(1, std::move(element));
+    } else {
+      size_t lo = 1, hi = n, mid = (lo + hi) / 2;
+      while (hi - lo > 1) {
+        int order = compare(element, at(mid));
+        if (order == 0) break;
+        if (order < 0) {
+          hi = mid;
+        } else {
+          lo = mid;
+        }
+        mid = (lo + hi) / 2;
+      }
+      size_t position = compare(element, at(mid)) > 0 ? mid + 1 : mid;
+      insertAt(position, std::move(element));
+    }
+  }
+  if (descending) ReverseArray(array);
+}

@@ -1,0 +1,38 @@
+// Paths, files and folders. Paths are code-page-936 texts; each call that touches the file
+// system converts the path to UTF-16 and calls the wide system function (FindFiles excepted).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/text.h"
+
+using TextArray = std::vector<std::string>;
+
+std::string GetFileName(const std::string& path, bool keepExtension);
+std::string GetFileExtension(const std::string& path);
+std::string GetDirectoryPart(const std::string& path);
+int IsDirectory(const std::string& path);
+int DirectoryExists(const ByteArray& utf16Path);
+int FileExists(const std::string& path);
+std::string MakeUniquePdfName(const std::string& pdfPath);
+
+std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
+std::string GetTempFolder();
+
+int DeleteFolderTree(const std::string& folder);
+int CreateFolderPath(const std::string& folder);
+int FindFiles(const std::string& folder, const std::string& patterns, TextArray* list = nullptr,
+              bool fullPaths = false, bool sort = false, bool recurse = false);
+
+void PumpMessages();
+
+void SortTextArray(TextArray& array, bool descending = false, bool caseSensitive = true);
+
+template <typename T>
+void ReverseArray(std::vector<T>& array) {
+  size_t n = array.size();
+  for (size_t i = 0; i < (n + 1) / 2; ++i) std::swap(array[i], array[n - 1 - i]);
+}

@@ -1,0 +1,37 @@
+#include "tests/test_folder.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "foundation/files.h"
+#include "foundation/handles.h"
+
+namespace {
+std::atomic<int> counter{0};
+}
+
+TestFolder::TestFolder() {
+  path_ = GetTempFolder() + "qh-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(counter++) + "\\";
+  CreateFolderPath(path_);
+}
+
+TestFolder::~TestFolder() { DeleteFolderTree(path_); }
+
+std::string TestFolder::MakeFolder(const std::string& name) const {
+  CreateFolderPath(path_ + name);
+  return path_ + name;
+}
+
+std::string TestFolder::Write(const std::string& name, const std::string& content) const {
+  std::string full = path_ + name;
+  std::string folder = GetDirectoryPart(full);
+  CreateFolderPath(folder);
+  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(full)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file) WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  return full;
+}

@@ -1,0 +1,21 @@
+// A fresh folder under the temporary folder for one test, deleted with everything in it after.
+#pragma once
+
+#include <string>
+
+class TestFolder {
+ public:
+  TestFolder();
+  ~TestFolder();
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  const std::string& path() const { return path_; }   // ends with "\"
+  std::string operator/(const std::string& name) const { return path_ + name; }
+  // Writes a file (code-page-936 name relative to the folder), creating its folders.
+  std::string Write(const std::string& name, const std::string& content = "x") const;
+  std::string MakeFolder(const std::string& name) const;
+
+ private:
+  std::string path_;
+};

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build needs, cross-builds the third-party libraries and builds the project for
+# the given triplets (default: both). Build trees: $QH_BUILD_DIR/<triplet> (default ./build).
+#   tools/build.sh [i686-w64-mingw32] [x86_64-w64-mingw32]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_root=${QH_BUILD_DIR:-$here/build}
+triplets=("$@")
+[ ${#triplets[@]} -gt 0 ] || triplets=(i686-w64-mingw32 x86_64-w64-mingw32)
+
+"$here/tools/install-packages.sh"
+"$here/tools/build-deps.sh" --fetch
+
+# Both dependency trees build side by side; each logs to its own file.
+declare -A prefix
+for t in "${triplets[@]}"; do
+  "$here/tools/build-deps.sh" "$t" > "$build_root.deps-$t" &
+done
+mkdir -p "$build_root"
+wait
+for t in "${triplets[@]}"; do
+  prefix[$t]=$(tail -n1 "$build_root.deps-$t")
+  rm -f "$build_root.deps-$t"
+  [ -f "${prefix[$t]}/.complete" ] || { echo "dependencies for $t did not build" >&2; exit 1; }
+done
+
+for t in "${triplets[@]}"; do
+  type=Debug
+  [ "$t" = i686-w64-mingw32 ] && type=Release   # the shipped build
+  cmake -S "$here" -B "$build_root/$t" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-$t.cmake" \
+    -DCMAKE_BUILD_TYPE=$type -DQH_DEPS_PREFIX="${prefix[$t]}" > /dev/null
+  cmake --build "$build_root/$t" -j "$(nproc)"
+done

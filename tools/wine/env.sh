@@ -1,0 +1,23 @@
+# Sourced by the Wine scripts: the private environment of one test bed, kept in the folder $1.
+# Never the default prefix ~/.wine, never a display this bed did not start.
+qh_wine_env() {
+  local state=$1
+  export WINEPREFIX=$state/prefix
+  export HOME=$state/home           # Wine links the prefix's Desktop and Documents to $HOME
+  export LOCPATH=$state/locale
+  export LC_ALL=zh_CN.UTF-8         # ANSI code page 936
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEARCH=win64
+  unset http_proxy https_proxy ftp_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY NO_PROXY
+  if [ -s "$state/display" ]; then
+    local display
+    display=$(cat "$state/display")
+    case "$display" in
+      *:*) export DISPLAY=$display ;;
+      *) export DISPLAY=:$display ;;
+    esac
+  fi
+  QH_WINE=/usr/lib/wine/wine64
+  QH_WINESERVER=/usr/lib/wine/wineserver64
+}

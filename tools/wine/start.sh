@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sets up the Wine bed in $1 and starts its display and wine server, which stay up until stop.sh.
+#   start.sh STATE [--use-display]   (--use-display: the caller's $DISPLAY instead of a new Xvfb)
+set -eu
+state=$1
+here=$(dirname "$0")
+mkdir -p "$state/home" "$state/locale"
+. "$here/env.sh"
+
+if [ ! -d "$state/locale/zh_CN.UTF-8" ]; then
+  # Without a generated locale the code page is 936 but non-ASCII file names fail with error 2.
+  localedef -i zh_CN -f UTF-8 "$state/locale/zh_CN.UTF-8" 2>/dev/null || [ -d "$state/locale/zh_CN.UTF-8" ]
+fi
+
+"$here/stop.sh" "$state" >/dev/null 2>&1 || true
+
+rm -f "$state/display"
+if [ "${2:-}" = --use-display ] && [ -n "${DISPLAY:-}" ]; then
+  # Show the programs on the caller's own display; nothing to start or stop for it.
+  echo "$DISPLAY" > "$state/display"
+else
+  # -displayfd lets Xvfb choose a free display and tell us its number.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$state/display" &
+  echo $! > "$state/xvfb.pid"
+  for _ in $(seq 1 100); do
+    [ -s "$state/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$state/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+fi
+
+qh_wine_env "$state"
+fresh=0
+[ -d "$WINEPREFIX/drive_c" ] || fresh=1
+mkdir -p "$WINEPREFIX"
+# A persistent server keeps every test process start cheap; stdio on /dev/null so CTest does not
+# wait on an inherited pipe.
+"$QH_WINESERVER" -p </dev/null >/dev/null 2>&1
+"$QH_WINE" wineboot -u </dev/null >/dev/null 2>&1
+if [ "$fresh" -eq 1 ]; then
+  # Desktop, Documents and the rest are links into $HOME in a new prefix: make them real folders.
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link"
+      mkdir -p "$link"
+    fi
+  done
+fi
+echo "wine test bed ready on display :$(cat "$state/display")"
