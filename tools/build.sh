@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, cross-builds the third-party libraries and builds the project for
-# the given triplets (default: both). Build trees: $QH_BUILD_DIR/<triplet> (default ./build).
+# the given triplets (default: both). Build trees: $QH_BUILD_DIR/<triplet> (default ./build);
+# QH_JOBS sets the number of parallel compile jobs (default: all cores).
 #   tools/build.sh [i686-w64-mingw32] [x86_64-w64-mingw32]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,5 +30,5 @@ for t in "${triplets[@]}"; do
   [ "$t" = i686-w64-mingw32 ] && type=Release   # the shipped build
   cmake -S "$here" -B "$build_root/$t" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-$t.cmake" \
     -DCMAKE_BUILD_TYPE=$type -DQH_DEPS_PREFIX="${prefix[$t]}" > /dev/null
-  cmake --build "$build_root/$t" -j "$(nproc)"
+  cmake --build "$build_root/$t" -j "${QH_JOBS:-$(nproc)}"
 done

@@ -5,4 +5,4 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${QH_BUILD_DIR:-$here/build}
 "$here/tools/build.sh" i686-w64-mingw32 x86_64-w64-mingw32
-ctest --test-dir "$build_root/x86_64-w64-mingw32" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$build_root/x86_64-w64-mingw32" --output-on-failure -j "${QH_JOBS:-$(nproc)}" "$@"
