@@ -66,7 +66,17 @@ bool IsContainer(const JsonNode* node) {
 
 }  // namespace
 
-int64_t JsonSecondsFromDate(double date) { return Truncate((date - kEpochDays) * 86400.0); }
+// The product is truncated as the exact value it is, not as its rounded double: day 0 is
+// 2209190399.9999999 seconds before the epoch, which a rounded product would make a whole 2209190400.
+int64_t JsonSecondsFromDate(double date) {
+  double days = date - kEpochDays;
+  double product = days * 86400.0;
+  double error = std::fma(days, 86400.0, -product);   // exact: days * 86400 = product + error
+  double whole = std::trunc(product);
+  if (whole == product && product > 0 && error < 0) whole -= 1;
+  if (whole == product && product < 0 && error > 0) whole += 1;
+  return Truncate(whole);
+}
 
 // Only the low 32 bits of the seconds count: dates beyond about 68 years from the epoch wrap.
 double JsonDateFromSeconds(int64_t seconds) { return kEpochDays + Low32(seconds) / 86400.0; }
