@@ -310,7 +310,8 @@ std::string JsonDocument::GetKeyNameA(const std::string& path) const {
   return node ? ToAnsi(node->Key()) : std::string();
 }
 
-bool JsonDocument::Insert(const std::wstring& path, int index, const JsonDocument& value) {
+// Without an index the copy is appended.
+bool JsonDocument::Insert(const std::wstring& path, std::optional<int> index, const JsonDocument& value) {
   if (!value.root_) return false;
   JsonNode* copy = DeepCopyNode(value.root_);
   JsonNode* node = Reach(path);
@@ -319,23 +320,23 @@ bool JsonDocument::Insert(const std::wstring& path, int index, const JsonDocumen
     return false;
   }
   node->MakeArray();
-  return node->InsertItem(index < 0 ? node->Count() : index, copy);
+  return node->InsertItem(index.value_or(node->Count()), copy);
 }
 
 bool JsonDocument::AppendA(const std::string& path, const JsonDocument& value) {
-  return Insert(FromAnsi(path), -1, value);
+  return Insert(FromAnsi(path), std::nullopt, value);
 }
 
 bool JsonDocument::AppendW(const ByteArray& path, const JsonDocument& value) {
-  return Insert(FromWide(path), -1, value);
+  return Insert(FromWide(path), std::nullopt, value);
 }
 
 bool JsonDocument::InsertA(const std::string& path, int index, const JsonDocument& value) {
-  return index >= 0 && Insert(FromAnsi(path), index, value);
+  return Insert(FromAnsi(path), index, value);
 }
 
 bool JsonDocument::InsertW(const ByteArray& path, int index, const JsonDocument& value) {
-  return index >= 0 && Insert(FromWide(path), index, value);
+  return Insert(FromWide(path), index, value);
 }
 
 JsonDocument JsonDocument::GetItemA(const std::string& path, int index) const {

@@ -157,7 +157,7 @@ class JsonDocument {
   bool RemoveKey(const std::wstring& path, const std::wstring& name);
   bool RemoveIndex(const std::wstring& path, int index);
   bool SetMember(const std::wstring& path, const std::wstring& name, const JsonDocument& value);
-  bool Insert(const std::wstring& path, int index, const JsonDocument& value);
+  bool Insert(const std::wstring& path, std::optional<int> index, const JsonDocument& value);
   bool SetItem(const std::wstring& path, int index, const JsonDocument& value);
   bool InsertMemberAt(const std::wstring& path, int position, const std::wstring& name,
                       const JsonDocument& value);

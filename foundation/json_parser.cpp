@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <new>
 #include <vector>
 
 #include "foundation/text.h"
@@ -53,7 +54,7 @@ class JsonReader {
   int ScanArray();
   int ScanObject();
   int AddValue(JsonNode* container, size_t tokenStart, size_t length, size_t nameStart, size_t nameLength);
-  bool FillValue(JsonNode* node, const std::wstring& token, int kind);
+  void FillValue(JsonNode* node, const std::wstring& token, int kind);
   void Pop();
   size_t EscapeLength() const;
   std::wstring Name(size_t start, size_t length) const;
@@ -72,9 +73,14 @@ int JsonReader::Run(int* position) {
   for (i_ = 0; i_ <= length_; ++i_) {
     wchar_t c = text_[i_];
     if (IsBlank(c) || c == 0) continue;
-    int result = c == L'{'   ? OpenContainer(JsonNodeKind::Object, 0, 0)
-                 : c == L'[' ? OpenContainer(JsonNodeKind::Array, 0, 0)
-                             : ScanElement();
+    int result = kJsonNoMemory;
+    try {
+      result = c == L'{'   ? OpenContainer(JsonNodeKind::Object, 0, 0)
+               : c == L'[' ? OpenContainer(JsonNodeKind::Array, 0, 0)
+                           : ScanElement();
+    } catch (const std::bad_alloc&) {
+      // A text too large for memory is a read failure, never an exception out of the reader.
+    }
     if (result != 0) {
       root_->Empty();
       *position = static_cast<int>(i_);
@@ -123,9 +129,9 @@ int JsonReader::OpenContainer(JsonNodeKind kind, size_t nameStart, size_t nameLe
   if (top.state != kExpectValue) return kJsonObjectError;
   bool toObject = top.container->Kind() == JsonNodeKind::Object;
   if (toObject && nameLength == 0) return kJsonObjectError;
+  std::wstring name = toObject ? Name(nameStart, nameLength) : std::wstring();
   JsonNode* node = JsonNode::Create(kind);
-  bool added = toObject ? top.container->PutMember(Name(nameStart, nameLength), node)
-                        : top.container->AppendItem(node);
+  bool added = toObject ? top.container->PutMember(name, node) : top.container->AppendItem(node);
   if (!added) return kJsonNoMemory;
   stack_.push_back({node, state});
   return kJsonOk;
@@ -298,22 +304,20 @@ int JsonReader::ScanObject() {
   return AddValue(object, valueStart, n, nameStart, m);
 }
 
-bool JsonReader::FillValue(JsonNode* node, const std::wstring& token, int kind) {
+void JsonReader::FillValue(JsonNode* node, const std::wstring& token, int kind) {
   switch (kind) {
     case 0:
       node->SetNull();
-      return true;
+      break;
     case 3:
       node->SetBool(token[0] == L't');
-      return true;
+      break;
     case 1:
       node->SetNumberToken(JsonNodeKind::Double, 0, ReadDecimal(token), token);
-      return true;
-    case 2:
-      node->SetNumberToken(JsonNodeKind::Int64, _wtoi64(token.c_str()), 0, token);
-      return true;
+      break;
     default:
-      return false;
+      node->SetNumberToken(JsonNodeKind::Int64, _wtoi64(token.c_str()), 0, token);
+      break;
   }
 }
 
@@ -336,6 +340,8 @@ int JsonReader::AddValue(JsonNode* container, size_t tokenStart, size_t length, 
       return kJsonValueError;
     }
   }
+  bool toObject = container && container->Kind() == JsonNodeKind::Object;
+  std::wstring name = toObject ? Name(nameStart, nameLength) : std::wstring();
   JsonNode* node = container ? JsonNode::Create() : root_;
   if (isString) {
     node->SetString(std::move(token));
@@ -343,9 +349,7 @@ int JsonReader::AddValue(JsonNode* container, size_t tokenStart, size_t length, 
     FillValue(node, token, kind);
   }
   if (!container) return kJsonOk;
-  bool added = container->Kind() == JsonNodeKind::Object
-                   ? container->PutMember(Name(nameStart, nameLength), node)
-                   : container->AppendItem(node);
+  bool added = toObject ? container->PutMember(name, node) : container->AppendItem(node);
   if (!added) {
     i_ = tokenStart;
     return kJsonNoMemory;
