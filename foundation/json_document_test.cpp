@@ -601,6 +601,14 @@ TEST(JsonDocument, WideVariantsCarryUtf16WithATerminator) {
   EXPECT_TRUE(document.MakeObjectA("新"));
   EXPECT_TRUE(document.MakeObjectA("m"));
   EXPECT_EQ(document.ToTextA(), "{\"名\":\"值\",\"新\":{},\"m\":{}}");
+  // A wide text ends at its first zero unit or at the end of its bytes, terminated or not.
+  JsonDocument loose;
+  EXPECT_TRUE(loose.ParseW(ByteArray{'{', 0, '}', 0}));
+  int code = 0;
+  EXPECT_FALSE(loose.ParseW(ByteArray{'[', 0, ']'}, false, false, &code));
+  EXPECT_EQ(code, -5);
+  EXPECT_TRUE(loose.ParseW(ByteArray{'[', 0, ']', 0, 0, 0, 'x', 0}));
+  EXPECT_EQ(loose.ToTextA(), "[]");
   JsonDocument made = document.GetOrCreateW(W(L"g[1]"));
   made.SetBoolA("", true);
   EXPECT_EQ(document.ToTextA("g"), "[null,true]");
