@@ -52,6 +52,7 @@ template <typename T>
 constexpr T NullValue() noexcept { return nullptr; }
 inline HANDLE InvalidHandleValue() noexcept { return INVALID_HANDLE_VALUE; }
 inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
+inline void ReleaseVirtualMemory(void* address) noexcept { VirtualFree(address, 0, MEM_RELEASE); }
 
 // A process, thread, event, pipe or mapping: null when empty.
 using UniqueHandle = UniqueOwner<HandleTraits<HANDLE, NullValue<HANDLE>, CloseHandle>>;
@@ -65,6 +66,8 @@ using UniqueHglobal = UniqueOwner<HandleTraits<HGLOBAL, NullValue<HGLOBAL>, Glob
 using UniqueDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, DeleteDC>>;
 using UniqueIcon = UniqueOwner<HandleTraits<HICON, NullValue<HICON>, DestroyIcon>>;
 using UniqueMenu = UniqueOwner<HandleTraits<HMENU, NullValue<HMENU>, DestroyMenu>>;
+// VirtualAlloc reservations, released whole.
+using UniqueVirtualMemory = UniqueOwner<HandleTraits<void*, NullValue<void*>, ReleaseVirtualMemory>>;
 template <typename T>
 using UniqueGdi = UniqueOwner<HandleTraits<T, NullValue<T>, DeleteGdiObject>>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;

@@ -1,0 +1,52 @@
+// Helpers shared by the JSON tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/json_node.h"
+#include "foundation/text.h"
+
+// Fails the test when the nodes alive at the end of a scope differ from those at its start (debug
+// builds count nodes; release builds check nothing).
+class LiveNodeCheck {
+ public:
+#ifndef NDEBUG
+  explicit LiveNodeCheck(std::string what = "") : what_(std::move(what)), before_(JsonLiveNodeCount()) {}
+  ~LiveNodeCheck() { EXPECT_EQ(JsonLiveNodeCount(), before_) << "nodes leaked or freed twice: " << what_; }
+#else
+  explicit LiveNodeCheck(std::string = "") {}
+#endif
+  LiveNodeCheck(const LiveNodeCheck&) = delete;
+  LiveNodeCheck& operator=(const LiveNodeCheck&) = delete;
+
+ private:
+#ifndef NDEBUG
+  std::string what_;
+  long before_;
+#endif
+};
+
+inline ByteArray W(const std::wstring& text) {
+  ByteArray bytes;
+  for (wchar_t unit : text) {
+    bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(unit >> 8));
+  }
+  bytes.insert(bytes.end(), 2, 0);
+  return bytes;
+}
+
+inline std::wstring Str(const ByteArray& utf16) {
+  std::wstring text;
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
+    auto unit = static_cast<wchar_t>(utf16[i] | (utf16[i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+// For messages: the UTF-16 text in code page 936.
+inline std::string Show(const std::wstring& text) { return Utf16ToAnsi(W(text)); }
