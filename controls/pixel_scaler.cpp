@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 
 #include "controls/runtime_error.h"
 
@@ -16,12 +15,12 @@ struct Factors {
 };
 
 bool TryMakePixels(PixelArray& pixels, long long count) {
+  // Checked before the conversion: on a 32-bit build the count could wrap to a small size.
+  if (count < 0 || static_cast<unsigned long long>(count) > pixels.max_size()) return false;
   try {
     pixels.assign(static_cast<size_t>(count), 0);
     return true;
   } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
     return false;
   }
 }
