@@ -574,3 +574,98 @@ TEST(DibBitmap, AttachRawTakesOverASection) {
   EXPECT_EQ(other.CommitBits(), 1);
   EXPECT_EQ(other.ToBmpFileBytes().size(), 14 + claims.size());
 }
+
+namespace {
+
+LRESULT CALLBACK GreenSpotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PRINTCLIENT) {
+    RECT spot = {5, 5, 10, 10};
+    UniqueBrush green(CreateSolidBrush(RGB(0, 255, 0)));
+    FillRect(reinterpret_cast<HDC>(wParam), &spot, green.get());
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A bordered pop-up: red client area with a green 5 x 5 spot at (5, 5) when printed.
+class TestWindow {
+ public:
+  explicit TestWindow(DWORD style) : brush_(CreateSolidBrush(RGB(255, 0, 0))) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = GreenSpotProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = brush_.get();
+    windowClass.lpszClassName = L"QhDibTestWindow";
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(WS_EX_TOPMOST, L"QhDibTestWindow", L"", style, 10, 10, 62, 42,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    UpdateWindow(window_);
+  }
+  ~TestWindow() {
+    DestroyWindow(window_);
+    UnregisterClassW(L"QhDibTestWindow", GetModuleHandleW(nullptr));
+  }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  UniqueBrush brush_;
+  HWND window_;
+};
+
+}  // namespace
+
+TEST(DibBitmap, CaptureWindowCopiesTheClientArea) {
+  DibBitmap bitmap;
+  {
+    TestWindow framed(WS_POPUP | WS_BORDER | WS_VISIBLE);
+    ASSERT_EQ(bitmap.CaptureWindow(framed.get()), 1);
+    EXPECT_EQ(bitmap.Width(), 60);
+    EXPECT_EQ(bitmap.Height(), 40);
+  }
+  // Wine 8's PrintWindow draws the client area at the window's own origin rather than inside the
+  // frame, so pixel positions are checked on a window without one.
+  TestWindow window(WS_POPUP | WS_VISIBLE);
+  ASSERT_NE(window.get(), nullptr);
+  RECT client;
+  GetClientRect(window.get(), &client);
+  ASSERT_EQ(bitmap.CaptureWindow(window.get()), 1);
+  EXPECT_EQ(bitmap.Width(), client.right);
+  EXPECT_EQ(bitmap.Height(), client.bottom);
+  EXPECT_EQ(bitmap.BitCount(), 24);
+  EXPECT_EQ(bitmap.GetPixelColour(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmap.GetPixelColour(5, 5), RGB(0, 255, 0));
+  EXPECT_EQ(bitmap.GetPixelColour(10, 10), RGB(255, 0, 0));
+  ASSERT_EQ(bitmap.CaptureWindow(window.get(), 3, 4, 6, 5, 32), 1);
+  EXPECT_EQ(bitmap.Width(), 6);
+  EXPECT_EQ(bitmap.BitCount(), 32);
+  EXPECT_EQ(bitmap.GetPixelColour(1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmap.GetPixelColour(2, 1), RGB(0, 255, 0));
+  EXPECT_EQ(bitmap.CaptureWindow(window.get(), 0, 0, 0, 0, 12), 0);
+  EXPECT_EQ(bitmap.Width(), 0);
+}
+
+TEST(DibBitmap, CaptureWindowRefusesHiddenAndMinimisedWindows) {
+  TestWindow hidden(WS_POPUP | WS_BORDER);
+  DibBitmap bitmap;
+  ASSERT_EQ(bitmap.Create(2, 2, 24), 1);
+  EXPECT_EQ(bitmap.CaptureWindow(hidden.get()), 0);
+  EXPECT_EQ(bitmap.Width(), 0);
+  TestWindow minimised(WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_MINIMIZE);
+  EXPECT_EQ(bitmap.CaptureWindow(minimised.get()), 0);
+}
+
+TEST(DibBitmap, DrawToWindow) {
+  TestWindow window(WS_POPUP | WS_VISIBLE);
+  DibBitmap bitmap;
+  ASSERT_EQ(bitmap.LoadBmpBytes(MakeBmp24(8, 6, Pattern)), 1);
+  ASSERT_EQ(bitmap.DrawToWindow(window.get()), 1);
+  WindowDC dc(window.get());
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(GetPixel(dc.get(), x, y), Pattern(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(GetPixel(dc.get(), 8, 0), RGB(255, 0, 0));
+  DibBitmap empty;
+  EXPECT_EQ(empty.DrawToWindow(window.get()), 0);
+}
