@@ -138,7 +138,9 @@ TEST(PixelScaler, PixelAtAndSetPixelAt) {
     PixelArray copy = pixels;
     EXPECT_EQ(scaler.SetPixelAt(copy, 3, c.x, c.y, Red(77)), c.read ? Red(77) : 0);
     EXPECT_EQ(copy == pixels, c.read == 0);
-    if (c.read) EXPECT_EQ(scaler.PixelAt(copy, 3, c.x, c.y), Red(77));
+    if (c.read) {
+      EXPECT_EQ(scaler.PixelAt(copy, 3, c.x, c.y), Red(77));
+    }
   }
   EXPECT_EQ(scaler.PixelAt({}, 3, 1, 1), 0u);
   PixelArray empty;
