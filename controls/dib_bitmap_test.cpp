@@ -550,13 +550,14 @@ TEST(DibBitmap, AttachRawTakesOverASection) {
   ByteArray packed(donor.PackedDibAddress(), donor.PackedDibAddress() + 40 + 24);
   WindowDC screen(nullptr);
   void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(packed.data()),
-                                     DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(section, nullptr);
+  UniqueBitmap section(CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(packed.data()),
+                                        DIB_RGB_COLORS, &bits, nullptr, 0));
+  ASSERT_TRUE(section);
   static_cast<unsigned char*>(bits)[2] = 0x7F;   // red of the bottom-left pixel
+  HBITMAP handed = section.get();
   DibBitmap bitmap;
-  EXPECT_NE(bitmap.AttachRaw(section, bits, packed), nullptr);
-  EXPECT_EQ(bitmap.GetHBitmap(), section);
+  EXPECT_NE(bitmap.AttachRaw(section.release(), bits, packed), nullptr);
+  EXPECT_EQ(bitmap.GetHBitmap(), handed);
   EXPECT_EQ(bitmap.Width(), 4);
   EXPECT_EQ(bitmap.CommitBits(), 1);
   EXPECT_EQ(bitmap.PixelDataAddress()[2], 0x7F);
@@ -565,11 +566,12 @@ TEST(DibBitmap, AttachRawTakesOverASection) {
   // A packed DIB that claims more rows than it carries is never written past its end.
   DibBitmap other;
   void* otherBits = nullptr;
-  HBITMAP otherSection = CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(packed.data()),
-                                          DIB_RGB_COLORS, &otherBits, nullptr, 0);
+  UniqueBitmap otherSection(CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(packed.data()),
+                                             DIB_RGB_COLORS, &otherBits, nullptr, 0));
+  ASSERT_TRUE(otherSection);
   ByteArray claims = packed;
   PutLe(claims, 8, 1000, 4);
-  other.AttachRaw(otherSection, otherBits, claims);
+  other.AttachRaw(otherSection.release(), otherBits, claims);
   EXPECT_EQ(other.PixelDataSize(), 0);
   EXPECT_EQ(other.CommitBits(), 1);
   EXPECT_EQ(other.ToBmpFileBytes().size(), 14 + claims.size());

@@ -136,30 +136,33 @@ bool DecodeBmp(const ByteArray& bytes, Picture& picture) {
 // TIFF has no decoder of its own here: GDI+ reads it back.
 bool DecodeWithGdiplus(const ByteArray& bytes, Picture& picture) {
   namespace gp = Gdiplus::DllExports;
+  using UniqueGpBitmap =
+      UniqueOwner<HandleTraits<Gdiplus::GpBitmap*, NullValue<Gdiplus::GpBitmap*>, gp::GdipDisposeImage>>;
   UniqueHglobal block(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
-  memcpy(GlobalLock(block.get()), bytes.data(), bytes.size());
+  void* data = block ? GlobalLock(block.get()) : nullptr;
+  if (!data) return false;
+  memcpy(data, bytes.data(), bytes.size());
   GlobalUnlock(block.get());
   ComPtr<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(block.get(), FALSE, stream.put()))) return false;
-  Gdiplus::GpBitmap* bitmap = nullptr;
-  if (gp::GdipCreateBitmapFromStream(stream.get(), &bitmap) != Gdiplus::Ok) return false;
+  UniqueGpBitmap bitmap;
+  if (gp::GdipCreateBitmapFromStream(stream.get(), bitmap.put()) != Gdiplus::Ok) return false;
   UINT width = 0, height = 0;
-  gp::GdipGetImageWidth(bitmap, &width);
-  gp::GdipGetImageHeight(bitmap, &height);
+  gp::GdipGetImageWidth(bitmap.get(), &width);
+  gp::GdipGetImageHeight(bitmap.get(), &height);
   picture.width = width;
   picture.height = height;
   picture.rgba.clear();
   for (UINT y = 0; y < height; ++y) {
     for (UINT x = 0; x < width; ++x) {
       Gdiplus::ARGB c = 0;
-      gp::GdipBitmapGetPixel(bitmap, x, y, &c);
+      gp::GdipBitmapGetPixel(bitmap.get(), x, y, &c);
       picture.rgba.insert(picture.rgba.end(), {static_cast<unsigned char>(c >> 16),
                                                static_cast<unsigned char>(c >> 8),
                                                static_cast<unsigned char>(c),
                                                static_cast<unsigned char>(c >> 24)});
     }
   }
-  gp::GdipDisposeImage(bitmap);
   return true;
 }
 
