@@ -64,6 +64,9 @@ using UniqueInternet = UniqueOwner<HandleTraits<HINTERNET, NullValue<HINTERNET>,
 using UniqueModule = UniqueOwner<HandleTraits<HMODULE, NullValue<HMODULE>, FreeLibrary>>;
 using UniqueHglobal = UniqueOwner<HandleTraits<HGLOBAL, NullValue<HGLOBAL>, GlobalFree>>;
 using UniqueDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, DeleteDC>>;
+inline void ReleaseScreenDC(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
+// GetDC(nullptr): the screen's DC, handed back with ReleaseDC.
+using UniqueScreenDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, ReleaseScreenDC>>;
 using UniqueIcon = UniqueOwner<HandleTraits<HICON, NullValue<HICON>, DestroyIcon>>;
 using UniqueMenu = UniqueOwner<HandleTraits<HMENU, NullValue<HMENU>, DestroyMenu>>;
 // VirtualAlloc reservations, released whole.

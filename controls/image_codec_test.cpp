@@ -1,0 +1,506 @@
+#include "controls/image_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <gdiplus.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+
+#include <png.h>
+#include <jpeglib.h>
+
+#include "controls/dib_bitmap.h"
+#include "foundation/files.h"
+#include "foundation/handles.h"
+#include "tests/test_folder.h"
+
+namespace {
+
+// Decoded pixels, row after row from the top, each as red, green, blue, alpha.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* at(int x, int y) const { return &rgba[(y * width + x) * 4]; }
+};
+
+// Opaque test picture: blocks of flat colour, so that JPEG keeps them nearly exact.
+Picture MakeBlocks(int width, int height) {
+  static const unsigned char kColours[4][3] = {{220, 30, 40}, {20, 200, 60}, {30, 40, 210}, {240, 240, 40}};
+  Picture p{width, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* c = kColours[(x / 16 + 2 * (y / 16)) % 4];
+      p.rgba.insert(p.rgba.end(), {c[0], c[1], c[2], 255});
+    }
+  }
+  return p;
+}
+
+ByteArray EncodePng(const Picture& picture) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, picture.rgba.data(), 0, nullptr);
+  ByteArray bytes(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.rgba.data(), 0, nullptr)) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
+bool DecodePng(const ByteArray& bytes, Picture& picture) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  picture.width = image.width;
+  picture.height = image.height;
+  picture.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+  return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+
+bool DecodeJpeg(const ByteArray& bytes, Picture& picture) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  picture.width = info.output_width;
+  picture.height = info.output_height;
+  picture.rgba.clear();
+  std::vector<unsigned char> row(info.output_width * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&info, rows, 1);
+    for (size_t x = 0; x < info.output_width; ++x) {
+      picture.rgba.insert(picture.rgba.end(), {row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 255});
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+unsigned ReadLe(const ByteArray& bytes, size_t offset, size_t width) {
+  unsigned value = 0;
+  for (size_t i = 0; i < width; ++i) value |= static_cast<unsigned>(bytes.at(offset + i)) << (8 * i);
+  return value;
+}
+
+// 24- and 32-bit uncompressed or bit-field BMP files with the usual masks, either row order.
+bool DecodeBmp(const ByteArray& bytes, Picture& picture) {
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  int width = static_cast<int>(ReadLe(bytes, 18, 4));
+  int height = static_cast<int>(ReadLe(bytes, 22, 4));
+  int bits = static_cast<int>(ReadLe(bytes, 28, 2));
+  if (bits != 24 && bits != 32) return false;
+  bool bottomUp = height > 0;
+  height = std::abs(height);
+  size_t rowBytes = ((width * bits + 31) / 32) * 4;
+  size_t offset = ReadLe(bytes, 10, 4);
+  if (offset + rowBytes * height > bytes.size()) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.rgba.clear();
+  for (int y = 0; y < height; ++y) {
+    size_t row = offset + (bottomUp ? height - 1 - y : y) * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &bytes[row + x * (bits / 8)];
+      picture.rgba.insert(picture.rgba.end(), {p[2], p[1], p[0], 255});
+    }
+  }
+  return true;
+}
+
+// TIFF has no decoder of its own here: GDI+ reads it back.
+bool DecodeWithGdiplus(const ByteArray& bytes, Picture& picture) {
+  namespace gp = Gdiplus::DllExports;
+  using UniqueGpBitmap =
+      UniqueOwner<HandleTraits<Gdiplus::GpBitmap*, NullValue<Gdiplus::GpBitmap*>, gp::GdipDisposeImage>>;
+  UniqueHglobal block(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
+  void* data = block ? GlobalLock(block.get()) : nullptr;
+  if (!data) return false;
+  memcpy(data, bytes.data(), bytes.size());
+  GlobalUnlock(block.get());
+  ComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(block.get(), FALSE, stream.put()))) return false;
+  UniqueGpBitmap bitmap;
+  if (gp::GdipCreateBitmapFromStream(stream.get(), bitmap.put()) != Gdiplus::Ok) return false;
+  UINT width = 0, height = 0;
+  gp::GdipGetImageWidth(bitmap.get(), &width);
+  gp::GdipGetImageHeight(bitmap.get(), &height);
+  picture.width = width;
+  picture.height = height;
+  picture.rgba.clear();
+  for (UINT y = 0; y < height; ++y) {
+    for (UINT x = 0; x < width; ++x) {
+      Gdiplus::ARGB c = 0;
+      gp::GdipBitmapGetPixel(bitmap.get(), x, y, &c);
+      picture.rgba.insert(picture.rgba.end(), {static_cast<unsigned char>(c >> 16),
+                                               static_cast<unsigned char>(c >> 8),
+                                               static_cast<unsigned char>(c),
+                                               static_cast<unsigned char>(c >> 24)});
+    }
+  }
+  return true;
+}
+
+bool Decode(int encoder, const ByteArray& bytes, Picture& picture) {
+  switch (encoder) {
+    case 1: return DecodeBmp(bytes, picture);
+    case 2: return DecodeJpeg(bytes, picture);
+    case 5: return DecodePng(bytes, picture);
+    default: return DecodeWithGdiplus(bytes, picture);
+  }
+}
+
+// Largest difference of any channel of any pixel at least `margin` pixels inside its colour
+// block: JPEG's chroma upsampling blends colours across block edges.
+int MaxDifference(const Picture& a, const Picture& b, int margin = 0) {
+  if (a.width != b.width || a.height != b.height) return 256;
+  auto inside = [margin](int v) { return v % 16 >= margin && v % 16 < 16 - margin; };
+  int worst = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (!inside(x) || !inside(y)) continue;
+      for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(a.at(x, y)[k] - b.at(x, y)[k]));
+    }
+  }
+  return worst;
+}
+
+ByteArray ReadAll(const std::string& path) {
+  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  if (!file) return {};
+  ByteArray bytes(GetFileSize(file.get(), nullptr));
+  DWORD read = 0;
+  ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  return bytes;
+}
+
+std::string AsText(const ByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+ByteArray Hex(const char* text) {
+  ByteArray bytes;
+  for (size_t i = 0; text[i] && text[i + 1]; i += 2) {
+    char pair[3] = {text[i], text[i + 1], 0};
+    bytes.push_back(static_cast<unsigned char>(strtoul(pair, nullptr, 16)));
+  }
+  return bytes;
+}
+
+int CountFiles(const TestFolder& folder) {
+  TextArray found;
+  FindFiles(folder.path(), "*", &found);
+  return static_cast<int>(found.size());
+}
+
+class ImageCodec : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitImageCodecModule(); }
+};
+
+}  // namespace
+
+TEST_F(ImageCodec, DetectImageTypeBySignature) {
+  const std::string pad(32, '0');
+  struct Case {
+    const char* name;
+    std::string hex;   // the file's bytes
+    const char* type;
+  } cases[] = {
+      {"JPEG", "FFD8FFE0" + pad, "JPEG"},
+      {"JPEG of 15 bytes", "FFD8FF" + pad.substr(0, 24), ""},
+      {"JPEG of 16 bytes", "FFD8FF" + pad.substr(0, 26), "JPEG"},
+      {"PNG with IHDR", "89504E470D0A1A0A0000000D49484452", "PNG"},
+      {"PNG, first chunk not IHDR", "89504E470D0A1A0A0000000D49444154", ""},
+      {"PNG, IHDR of length 12", "89504E470D0A1A0A0000000C49484452", ""},
+      {"GIF", "474946383961" + pad, "GIF"},
+      {"TIFF little-endian", "49492A00" + pad, "TIFF"},
+      {"TIFF big-endian", "4D4D002A" + pad, "TIFF"},
+      {"BMP", "424D" + pad, "BMP"},
+      {"PCX", "0A" + pad, "PCX"},
+      {"SVG whatever follows", "3C3F786D6C" + pad, "SVG"},
+      {"PSD", "38425053000100000000000000" + pad, "PSD"},
+      {"PSD version 2", "38425053000200000000000000" + pad, ""},
+      {"SWF", "465753" + pad, "SWF"},
+      {"WMF", "D7CDC69A0000" + pad, "WMF"},
+      {"EMF before the zero prefixes", "01000000" + pad, "EMF"},
+      {"EPS", "C5D0D3C6" + pad, "EPS"},
+      {"TGA", "0000020000" + pad, "TGA"},
+      {"TGA, second form", "0000100000" + pad, "TGA"},
+      {"ICO", "00000100" + pad, "ICO"},
+      {"CUR", "0000020001" + pad, "CUR"},
+      {"RIFF WEBP", "52494646" "24000000" "57454250" "5650384C", "WEBP"},
+      {"RIFF WAVE", "52494646" "24000000" "57415645" "666D7420", "ANI"},
+      {"RIFF AVI", "52494646" "24000000" "41564920" "4C495354", "ANI"},
+      {"RIFF ACON", "52494646" "24000000" "41434F4E" "4C495354", "ANI"},
+      {"IFF", "464F524D" + pad, "IFF"},
+      {"zeros", pad, ""},
+      {"text", "48656C6C6F20776F726C642121212121", ""},
+      {"empty file", "", ""},
+  };
+  TestFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = folder.Write("样本.bin", AsText(Hex(c.hex.c_str())));
+    EXPECT_EQ(DetectImageType(path), c.type);
+  }
+  EXPECT_EQ(DetectImageType(folder / "missing.png"), "");
+  EXPECT_EQ(DetectImageType(folder.path()), "");
+}
+
+TEST_F(ImageCodec, DetectImageTypeReadsSharedFiles) {
+  TestFolder folder;
+  std::string path = folder.Write("open.jpg", AsText(Hex("FFD8FFE000104A464946000101000001")));
+  UniqueFile writer(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(DetectImageType(path), "JPEG");
+}
+
+TEST_F(ImageCodec, BytesToHexText) {
+  struct Case {
+    ByteArray bytes;
+    const char* text;
+  } cases[] = {{{}, ""}, {{0x00}, "00"}, {{0xAB, 0x0C, 0xFF}, "AB0CFF"}, {{0x89, 0x50, 0x4E, 0x47}, "89504E47"}};
+  for (const Case& c : cases) EXPECT_EQ(BytesToHexText(c.bytes), c.text);
+}
+
+TEST_F(ImageCodec, EncoderNumbers) {
+  struct Case {
+    int number;
+    const char* classText;
+    const char* extension;
+  } cases[] = {
+      {1, "{557CF400-1A04-11D3-9A73-0000F81EF32E}", ".bmp"},
+      {2, "{557CF401-1A04-11D3-9A73-0000F81EF32E}", ".jpg"},
+      {3, "{557CF402-1A04-11D3-9A73-0000F81EF32E}", ".gif"},
+      {4, "{557CF405-1A04-11D3-9A73-0000F81EF32E}", ".tiff"},
+      {5, "{557CF406-1A04-11D3-9A73-0000F81EF32E}", ".png"},
+      {0, "", ""}, {6, "", ""}, {-1, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EncoderClassText(c.number), c.classText) << c.number;
+    EXPECT_EQ(EncoderExtension(c.number), c.extension) << c.number;
+  }
+}
+
+TEST_F(ImageCodec, ReencodeTargetPath) {
+  struct Case {
+    std::string path;
+    int encoder;
+    std::string target;
+  } cases[] = {
+      {"C:\\out\\x.JPG", 2, "C:\\out\\x.JPG"},
+      {"C:\\out\\x.jpg", 2, "C:\\out\\x.jpg"},
+      {"C:\\out\\x.bmp", 2, "C:\\out\\x.bmp.jpg"},
+      {"C:\\out\\x.jpeg", 2, "C:\\out\\x.jpeg.jpg"},
+      {"C:\\out\\x.tif", 4, "C:\\out\\x.tif.tiff"},
+      {"C:\\out\\x.TiFF", 4, "C:\\out\\x.TiFF"},
+      {"C:\\out\\page", 5, "C:\\out\\page.png"},
+      {"C:\\out\\页面.Png", 5, "C:\\out\\页面.Png"},
+      {"C:\\out\\页面", 1, "C:\\out\\页面.bmp"},
+      {"png", 5, "png.png"},
+      {"", 5, ""},
+      {"   ", 2, ""},
+      {"\xA1\xA1", 2, ""},                // the full-width space
+      {" \xA1\xA1 \xA1\xA1", 2, ""},
+      {" a ", 2, " a .jpg"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReencodeTargetPath(c.path, c.encoder), c.target) << c.path;
+}
+
+TEST_F(ImageCodec, ReencodeImageRefusals) {
+  ByteArray png = EncodePng(MakeBlocks(8, 8));
+  ASSERT_FALSE(png.empty());
+  ByteArray junk(200, 0x5A);
+  ByteArray truncatedPng(png.begin(), png.begin() + 40);
+  struct Case {
+    const char* name;
+    ByteArray image;
+    int encoder;
+  } cases[] = {
+      {"no bytes", {}, 5},
+      {"two bytes", {0x42, 0x4D}, 5},
+      {"undecodable", junk, 5},
+      {"truncated PNG", truncatedPng, 2},
+      {"encoder 0", png, 0},
+      {"encoder 6", png, 6},
+      {"encoder -1", png, -1},
+  };
+  TestFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteArray output = {1, 2, 3};
+    EXPECT_EQ(ReencodeImage(c.image, c.encoder, folder / "out", &output, 1), 0);
+    EXPECT_EQ(output, (ByteArray{1, 2, 3}));
+    EXPECT_EQ(CountFiles(folder), 0);
+  }
+}
+
+TEST_F(ImageCodec, ReencodeRoundTrips) {
+  Picture blocks = MakeBlocks(40, 24);
+  ByteArray png = EncodePng(blocks);
+  DibBitmap bitmap;
+  ASSERT_EQ(bitmap.Create(40, 24, 24), 1);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const unsigned char* p = blocks.at(x, y);
+      bitmap.SetPixelColour(x, y, RGB(p[0], p[1], p[2]));
+    }
+  }
+  ByteArray bmp = bitmap.ToBmpFileBytes();
+  struct Case {
+    int encoder;
+    const char* type;
+    int tolerance, margin;
+  } cases[] = {{1, "BMP", 0, 0}, {2, "JPEG", 12, 3}, {4, "TIFF", 0, 0}, {5, "PNG", 0, 0}};
+  TestFolder folder;
+  for (const ByteArray* source : {&png, &bmp}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (source == &png ? "from PNG" : "from BMP") << " to " << c.type);
+      ByteArray output;
+      ASSERT_EQ(ReencodeImage(*source, c.encoder, folder / "round", &output), 1);
+      std::string written = folder / ("round" + EncoderExtension(c.encoder));
+      EXPECT_EQ(ReadAll(written), output);
+      EXPECT_EQ(DetectImageType(written), c.type);
+      Picture decoded;
+      ASSERT_TRUE(Decode(c.encoder, output, decoded));
+      EXPECT_LE(MaxDifference(decoded, blocks, c.margin), c.tolerance);
+      Picture fromFile;
+      ASSERT_TRUE(Decode(c.encoder, ReadAll(written), fromFile));
+      EXPECT_EQ(MaxDifference(fromFile, decoded), 0);
+      DeleteFileW(AsWide(AnsiToUtf16(written)));
+    }
+  }
+}
+
+TEST_F(ImageCodec, EncodedBytesEndWhereTheImageEnds) {
+  ByteArray png = EncodePng(MakeBlocks(33, 17));
+  ByteArray output;
+  ASSERT_EQ(ReencodeImage(png, 5, "", &output), 1);
+  ASSERT_GT(output.size(), 12u);
+  // The last chunk is IEND with its fixed CRC: nothing follows it.
+  EXPECT_EQ(BytesToHexText(ByteArray(output.end() - 12, output.end())), "0000000049454E44AE426082");
+  ASSERT_EQ(ReencodeImage(png, 2, "", &output), 1);
+  EXPECT_EQ(BytesToHexText(ByteArray(output.end() - 2, output.end())), "FFD9");
+  ASSERT_EQ(ReencodeImage(png, 1, "", &output), 1);
+  EXPECT_EQ(ReadLe(output, 2, 4), output.size());
+}
+
+TEST_F(ImageCodec, ReencodeWritesWholeNewFiles) {
+  TestFolder folder;
+  std::string target = folder.Write("x.png", std::string(100000, 'z'));
+  ByteArray output;
+  ASSERT_EQ(ReencodeImage(EncodePng(MakeBlocks(8, 8)), 5, target, &output), 1);
+  EXPECT_EQ(ReadAll(target), output);
+  EXPECT_EQ(CountFiles(folder), 1);
+
+  std::string bmpTarget = folder / "x.bmp";
+  ASSERT_EQ(ReencodeImage(output, 2, bmpTarget, nullptr), 1);
+  EXPECT_EQ(DetectImageType(bmpTarget + ".jpg"), "JPEG");
+  EXPECT_EQ(FileExists(bmpTarget), 0);
+}
+
+TEST_F(ImageCodec, BlankOrUnwritableOutputPathStillGivesTheBytes) {
+  TestFolder folder;
+  ByteArray png = EncodePng(MakeBlocks(8, 8));
+  for (const std::string& path : {std::string("   "), std::string(" \xA1\xA1 "), std::string(),
+                                  folder / "no such folder\\x.png"}) {
+    SCOPED_TRACE(path);
+    ByteArray output;
+    EXPECT_EQ(ReencodeImage(png, 5, path, &output), 1);
+    Picture decoded;
+    ASSERT_TRUE(DecodePng(output, decoded));
+    EXPECT_EQ(decoded.width, 8);
+  }
+  EXPECT_EQ(CountFiles(folder), 0);
+  EXPECT_EQ(FileExists("   .png"), 0);
+}
+
+TEST_F(ImageCodec, GifIsEncodedButNotCheckedHere) {
+  ByteArray output;
+  ASSERT_EQ(ReencodeImage(EncodePng(MakeBlocks(8, 8)), 3, "", &output), 1);
+  EXPECT_EQ(AsText(ByteArray(output.begin(), output.begin() + 3)), "GIF");
+  GTEST_SKIP() << "Wine 8's GIF encoder writes files that no decoder reads; the converter never "
+                  "offers GIF, so its pixels are not compared here";
+}
+
+TEST_F(ImageCodec, FlattenOnWhite) {
+  Picture picture{3, 1, {220, 30, 40, 255, /**/ 0, 0, 255, 0, /**/ 0, 0, 0, 128}};
+  ByteArray png = EncodePng(picture);
+  struct Case {
+    int encoder;
+    int tolerance;
+  } cases[] = {{5, 1}, {1, 1}, {4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(EncoderExtension(c.encoder));
+    ByteArray output;
+    ASSERT_EQ(ReencodeImage(png, c.encoder, "", &output, 1), 1);
+    Picture flat;
+    ASSERT_TRUE(Decode(c.encoder, output, flat));
+    ASSERT_EQ(flat.width, 3);
+    Picture expected{3, 1, {220, 30, 40, 255, /**/ 255, 255, 255, 255, /**/ 127, 127, 127, 255}};
+    EXPECT_LE(MaxDifference(flat, expected), c.tolerance);
+  }
+  // Without flattening the transparent pixel keeps its alpha.
+  ByteArray output;
+  ASSERT_EQ(ReencodeImage(png, 5, "", &output), 1);
+  Picture kept;
+  ASSERT_TRUE(DecodePng(output, kept));
+  EXPECT_EQ(kept.at(1, 0)[3], 0);
+  EXPECT_EQ(kept.at(0, 0)[0], 220);
+}
+
+TEST_F(ImageCodec, ImageSizeFromPathOrBytes) {
+  TestFolder folder;
+  ByteArray png = EncodePng(MakeBlocks(37, 21));
+  std::string path = folder.Write("尺寸.png", AsText(png));
+  ByteArray pathBytes(path.begin(), path.end());
+  ByteArray pathWithTail = pathBytes;
+  pathWithTail.insert(pathWithTail.end(), {0, 'x', 'y'});
+  ByteArray missing = BytesOf(folder / "missing.png");
+  DibBitmap bitmap;
+  ASSERT_EQ(bitmap.Create(13, 9, 24), 1);
+  struct Case {
+    const char* name;
+    ByteArray source;
+    int width, height;
+  } cases[] = {
+      {"path", pathBytes, 37, 21},
+      {"path ending at a zero byte", pathWithTail, 37, 21},
+      {"PNG bytes", png, 37, 21},
+      {"BMP bytes", bitmap.ToBmpFileBytes(), 13, 9},
+      {"missing file", missing, 0, 0},
+      {"nothing", {}, 0, 0},
+      {"junk", ByteArray(64, 0x33), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetImageWidth(c.source), c.width);
+    EXPECT_EQ(GetImageHeight(c.source), c.height);
+  }
+}
