@@ -127,9 +127,9 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   }
   std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
   if (!CreateFolderTree(parent)) return Fail("cannot create folder " + WideToAnsi(parent));
-  if ((info.flag & kEncryptedFlag) && command_.password.empty()) return Fail("a password is needed for " + shown);
-  const char* password = command_.password.empty() ? nullptr : command_.password.c_str();
-  if (unzOpenCurrentFilePassword(zip_, password) != UNZ_OK) return Fail("cannot read entry " + shown);
+  // minizip is built without decryption: an encrypted entry is reported, whatever the password.
+  if (info.flag & kEncryptedFlag) return Fail("encrypted entries are not supported: " + shown);
+  if (unzOpenCurrentFile(zip_) != UNZ_OK) return Fail("cannot read entry " + shown);
   PendingFile file(parent);
   if (!file.ok()) {
     unzCloseCurrentFile(zip_);
@@ -141,7 +141,7 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   bool copied = Report(kArchiverEntryBegin) && CopyEntryData(file, name);
   int closed = unzCloseCurrentFile(zip_);
   if (!copied) return;
-  if (closed != UNZ_OK) return Fail("data error (wrong password or damaged archive) in " + shown);
+  if (closed != UNZ_OK) return Fail("data error (damaged archive) in " + shown);
   if (!file.CommitAs(target)) return Fail("cannot write " + WideToAnsi(target));
   outcome_.text += "Extracting  " + shown + "\r\n";
 }
@@ -153,7 +153,7 @@ bool Extractor::CopyEntryData(PendingFile& file, const std::wstring& name) {
     int n = unzReadCurrentFile(zip_, buffer.data(), kChunkSize);
     if (n == 0) break;
     if (n < 0) {
-      Fail("data error (wrong password or damaged archive) in " + WideToAnsi(name));
+      Fail("data error (damaged archive) in " + WideToAnsi(name));
       return false;
     }
     if (!file.Write(buffer.data(), static_cast<DWORD>(n))) {
