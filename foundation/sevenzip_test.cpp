@@ -370,21 +370,45 @@ TEST_F(SevenZipMapped, PatternsAndFlatExtraction) {
   EXPECT_EQ("d", ReadText(flat / "d.txt"));
 }
 
-TEST_F(SevenZipMapped, EncryptedEntriesAreReportedAndPlainOnesTakeNoPassword) {
-  ASSERT_TRUE(WriteZip(folder_ / "secret.zip", {{"plain.txt", "plain"}, {"secret.txt", "secret", false, false, "密 码"}}));
-  for (const char* password : {"密 码", "wrong", ""}) {
+TEST_F(SevenZipMapped, EncryptedEntriesNeedTheirPassword) {
+  const std::string big = BigContent(150000);
+  ASSERT_TRUE(WriteZip(folder_ / "secret.zip", {{"plain.txt", "plain"},
+                                                {"deflated.bin", big, false, false, "密 码"},
+                                                {"stored.txt", "stored secret", false, true, "密 码"}}));
+  const struct {
+    const char* password;
+    int result;
+    TextArray files;
+  } cases[] = {
+      {"密 码", 0, {"deflated.bin", "plain.txt", "stored.txt"}},
+      {"密", 1, {"plain.txt"}},
+      {"wrong", 1, {"plain.txt"}},
+      {"", 1, {"plain.txt"}},
+  };
+  for (const auto& c : cases) {
     TestFolder out;
-    EXPECT_EQ(1, SevenZipRun(nullptr, folder_ / "secret.zip", password, nullptr, true, true, out.path(), false,
-                             StopAtNamedEntry, 1))
-        << password;
-    EXPECT_EQ("plain", ReadText(out / "plain.txt")) << password;
-    EXPECT_EQ(TextArray{"plain.txt"}, FilesIn(out.path())) << password;
+    EXPECT_EQ(c.result, SevenZipRun(nullptr, folder_ / "secret.zip", c.password, nullptr, true, true, out.path(),
+                                    false, StopAtNamedEntry, 1))
+        << c.password;
+    EXPECT_EQ(c.files, FilesIn(out.path())) << c.password;
+    EXPECT_EQ("plain", ReadText(out / "plain.txt")) << c.password;
+    if (c.result == 0) {
+      EXPECT_TRUE(big == ReadText(out / "deflated.bin"));
+      EXPECT_EQ("stored secret", ReadText(out / "stored.txt"));
+    }
   }
-  ASSERT_TRUE(WriteZip(folder_ / "plain.zip", {{"plain.txt", "plain"}}));
+}
+
+TEST_F(SevenZipMapped, DamagedEncryptedDataIsAnError) {
+  ASSERT_TRUE(WriteZip(folder_ / "secret.zip", {{"deflated.bin", BigContent(100000), false, false, "pw"}}));
+  std::string damaged = ReadText(folder_ / "secret.zip");
+  size_t at = damaged.find("deflated.bin") + 200;
+  for (size_t i = at; i < at + 64; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x33);
+  folder_.Write("damaged.zip", damaged);
   TestFolder out;
-  EXPECT_EQ(0, SevenZipRun(nullptr, folder_ / "plain.zip", "密 码", nullptr, true, true, out.path(), false,
+  EXPECT_EQ(1, SevenZipRun(nullptr, folder_ / "damaged.zip", "pw", nullptr, true, true, out.path(), false,
                            StopAtNamedEntry, 1));
-  EXPECT_EQ("plain", ReadText(out / "plain.txt"));
+  EXPECT_TRUE(FilesIn(out.path()).empty());
 }
 
 TEST_F(SevenZipMapped, TextsWithDoubleQuotesAreNotRun) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
+#include "standins/sevenzip/encrypted_entry.h"
 #include "standins/sevenzip/entry_paths.h"
 
 namespace {
@@ -71,8 +72,10 @@ class Extractor {
   }
   bool ReadEntryName(std::wstring* name, unz_file_info64* info);
   void ExtractCurrent();
+  bool MayWrite(const std::wstring& target, const std::string& shown);
   void WriteEntry(const std::wstring& shown, const std::wstring& target, const unz_file_info64& info);
-  bool CopyEntryData(PendingFile& file, const std::wstring& shown);
+  template <typename Read>
+  bool CopyEntryData(PendingFile& file, const std::wstring& name, Read read);
 
   const ArchiverCommand& command_;
   HWND owner_;
@@ -114,22 +117,36 @@ void Extractor::ExtractCurrent() {
   WriteEntry(name, target, info);
 }
 
+bool Extractor::MayWrite(const std::wstring& target, const std::string& shown) {
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    Fail("a folder is in the way of " + shown);
+    return false;
+  }
+  if (command_.overwrite == OverwriteMode::Keep) {
+    outcome_.text += "Skipped existing " + shown + "\r\n";
+    return false;
+  }
+  if (command_.overwrite == OverwriteMode::Refuse) {
+    Fail("file already exists: " + WideToAnsi(target));
+    return false;
+  }
+  return true;
+}
+
 void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target, const unz_file_info64& info) {
   std::string shown = WideToAnsi(name);
-  DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Fail("a folder is in the way of " + shown);
-    if (command_.overwrite == OverwriteMode::Keep) {
-      outcome_.text += "Skipped existing " + shown + "\r\n";
-      return;
-    }
-    if (command_.overwrite == OverwriteMode::Refuse) return Fail("file already exists: " + WideToAnsi(target));
-  }
+  if (!MayWrite(target, shown)) return;
   std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
   if (!CreateFolderTree(parent)) return Fail("cannot create folder " + WideToAnsi(parent));
-  // minizip is built without decryption: an encrypted entry is reported, whatever the password.
-  if (info.flag & kEncryptedFlag) return Fail("encrypted entries are not supported: " + shown);
-  if (unzOpenCurrentFile(zip_) != UNZ_OK) return Fail("cannot read entry " + shown);
+  bool encrypted = (info.flag & kEncryptedFlag) != 0;
+  if (encrypted && command_.password.empty()) return Fail("a password is needed for " + shown);
+  EncryptedEntry secret(zip_, info, command_.password);
+  if (encrypted ? !secret.Open() : unzOpenCurrentFile(zip_) != UNZ_OK) {
+    unzCloseCurrentFile(zip_);
+    return Fail((encrypted ? "wrong password or unsupported method for " : "cannot read entry ") + shown);
+  }
   PendingFile file(parent);
   if (!file.ok()) {
     unzCloseCurrentFile(zip_);
@@ -138,7 +155,11 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   record_ = {};
   record_.entrySize = info.uncompressed_size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(info.uncompressed_size);
   lstrcpynA(record_.entryName, shown.c_str(), sizeof(record_.entryName));
-  bool copied = Report(kArchiverEntryBegin) && CopyEntryData(file, name);
+  auto read = [&](char* buffer, unsigned size) {
+    return encrypted ? secret.Read(buffer, size) : unzReadCurrentFile(zip_, buffer, size);
+  };
+  bool copied = Report(kArchiverEntryBegin) && CopyEntryData(file, name, read);
+  // minizip checks the CRC of a plain entry here; an encrypted one was checked while reading.
   int closed = unzCloseCurrentFile(zip_);
   if (!copied) return;
   if (closed != UNZ_OK) return Fail("data error (damaged archive) in " + shown);
@@ -146,11 +167,12 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   outcome_.text += "Extracting  " + shown + "\r\n";
 }
 
-bool Extractor::CopyEntryData(PendingFile& file, const std::wstring& name) {
+template <typename Read>
+bool Extractor::CopyEntryData(PendingFile& file, const std::wstring& name, Read read) {
   std::vector<char> buffer(kChunkSize);
   DWORD64 total = 0;
   for (;;) {
-    int n = unzReadCurrentFile(zip_, buffer.data(), kChunkSize);
+    int n = read(buffer.data(), kChunkSize);
     if (n == 0) break;
     if (n < 0) {
       Fail("data error (damaged archive) in " + WideToAnsi(name));
