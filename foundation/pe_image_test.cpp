@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/memory_dll.h"
+
 #include <vector>
 
 namespace {
@@ -102,6 +104,14 @@ struct TestImage {
   void SetRelocations(IMAGE_BASE_RELOCATION block, std::vector<WORD> entries) {
     Put(file, relocOffset, block);
     for (size_t i = 0; i < entries.size(); ++i) Put<WORD>(file, relocOffset + 8 + 2 * i, entries[i]);
+  }
+
+  // Moves .reloc into the page of .data, as images with a small section alignment have it.
+  void ShareThePageOfData() {
+    size_t sections = optional + (is64 ? sizeof(IMAGE_OPTIONAL_HEADER64) : sizeof(IMAGE_OPTIONAL_HEADER32));
+    Put<DWORD>(file, sections + sizeof(IMAGE_SECTION_HEADER) + offsetof(IMAGE_SECTION_HEADER, VirtualAddress),
+               kDataRva + 0x100);
+    SetRelocationDirectory({kDataRva + 0x100, 16});
   }
 
   void SetRelocationDirectory(IMAGE_DATA_DIRECTORY directory) {
@@ -240,4 +250,19 @@ TEST(PeImage, ExportNamesAndTextsStayInsideTheImage) {
   memcpy(image.data() + 0x20, &directory, sizeof(directory));
   EXPECT_EQ(0u, FindExportRva(view, {0x20, sizeof(directory)}, "Anything"));
   EXPECT_EQ(0u, FindExportRva(view, {0xF0, sizeof(directory)}, "Anything"));
+}
+
+TEST(PeImage, ADiscardableSectionKeepsAPageItSharesWithData) {
+  TestImage test(sizeof(void*) == 8);
+  test.ShareThePageOfData();
+  UniqueMappedDll dll(LoadDllFromMemory(test.file.data(), test.file.size()));
+  ASSERT_TRUE(dll);
+  auto* base = static_cast<unsigned char*>(dll.get()->imageBase.get());
+  MEMORY_BASIC_INFORMATION info{};
+  ASSERT_TRUE(VirtualQuery(base + TestImage::kDataRva, &info, sizeof(info)));
+  EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), info.State);
+  EXPECT_EQ(static_cast<DWORD>(PAGE_READWRITE), info.Protect);
+  ULONG_PTR first;
+  memcpy(&first, base + TestImage::kDataRva, sizeof(first));
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(base) + 0x1010, first);
 }
