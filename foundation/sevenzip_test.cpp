@@ -1,0 +1,475 @@
+#include "foundation/sevenzip.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+// iowin32.h relies on declarations of zip.h.
+#include <minizip/iowin32.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/handles.h"
+#include "foundation/text.h"
+#include "tests/test_folder.h"
+
+namespace {
+
+void CloseZipWriter(zipFile zip) { zipClose(zip, nullptr); }
+using UniqueZipWriter = UniqueOwner<HandleTraits<zipFile, NullValue<zipFile>, CloseZipWriter>>;
+
+struct ZipEntry {
+  std::string name;      // code page 936, or UTF-8 when utf8 is set
+  std::string content;
+  bool utf8 = false;
+  bool stored = false;
+  const char* password = nullptr;
+};
+
+bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
+  zlib_filefunc64_def io;
+  fill_win32_filefunc64W(&io);
+  ByteArray widePath = AnsiToUtf16(path);
+  UniqueZipWriter zip(zipOpen2_64(AsWide(widePath), APPEND_STATUS_CREATE, nullptr, &io));
+  if (!zip) return false;
+  for (const ZipEntry& entry : entries) {
+    zip_fileinfo info{};
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
+    if (zipOpenNewFileInZip4_64(zip.get(), entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                entry.stored ? 0 : Z_DEFLATED, entry.stored ? 0 : Z_DEFAULT_COMPRESSION, 0,
+                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, entry.password, crc, 0,
+                                entry.utf8 ? 0x800 : 0, 0) != ZIP_OK) {
+      return false;
+    }
+    if (!entry.content.empty() &&
+        zipWriteInFileInZip(zip.get(), entry.content.data(), static_cast<unsigned>(entry.content.size())) != ZIP_OK) {
+      return false;
+    }
+    if (zipCloseFileInZip(zip.get()) != ZIP_OK) return false;
+  }
+  return true;
+}
+
+std::string ReadText(const std::string& path) {
+  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr));
+  if (!file) return "<missing>";
+  std::string text(GetFileSize(file.get(), nullptr), '\0');
+  DWORD read = 0;
+  if (!text.empty()) ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+  return text;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(AsWide(AnsiToUtf16(path))) != INVALID_FILE_ATTRIBUTES;
+}
+
+TextArray FilesIn(const std::string& folder) {
+  TextArray found;
+  FindFiles(folder, "*", &found, false, true, true);
+  return found;
+}
+
+std::string BigContent(size_t size) {
+  std::string content(size, '\0');
+  for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 7919) >> 3);
+  return content;
+}
+
+struct ProgressCall {
+  HWND owner;
+  int state;
+  int percent;
+};
+std::vector<ProgressCall> progressCalls;
+
+void CALLBACK RecordProgress(HWND owner, int state, int percent) { progressCalls.push_back({owner, state, percent}); }
+
+// Archiver routines for SevenZipRun: one that stops at once, one that stops at a named entry.
+BOOL CALLBACK StopAtOnce(HWND, UINT, UINT, void*) { return FALSE; }
+std::string stopAtEntry;
+BOOL CALLBACK StopAtNamedEntry(HWND, UINT, UINT state, void* record) {
+  const auto* progress = static_cast<const ArchiverProgressRecord*>(record);
+  return !(state != kArchiverFinished && stopAtEntry == progress->entryName);
+}
+
+std::string RunSevenZip(const std::string& commandLine, DWORD size = 32768) {
+  auto run = reinterpret_cast<SevenZipProc>(
+      reinterpret_cast<void (*)()>(FindMappedDllExport(SevenZipModule.get(), "SevenZip")));
+  std::vector<char> output(size + 16, '#');
+  run(nullptr, commandLine.c_str(), output.data(), size);
+  for (size_t i = size; i < output.size(); ++i) EXPECT_EQ('#', output[i]) << "written past the buffer";
+  return std::string(output.data(), strnlen(output.data(), size));
+}
+
+class SevenZipMapped : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(1, LoadSevenZipFromMemory());
+    progressCalls.clear();
+  }
+  void TearDown() override { UnloadSevenZip(); }
+
+  TestFolder folder_;
+};
+
+}  // namespace
+
+TEST(SevenZipCommandLine, IsBuiltFromItsPiecesInOrder) {
+  const SevenZipFileList two = {{"a.txt"}, {"b.txt"}};
+  const SevenZipFileList one = {{"只有.txt"}};
+  const struct {
+    const char* what;
+    const char* password;
+    const SevenZipFileList* list;
+    bool recursive, withFolders, showDialog, hasProgress;
+    std::optional<int> overwrite;
+    const char* expected;
+  } cases[] = {
+      {"update package", "", nullptr, true, true, false, true, 1,
+       R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*" -r -hide -y)"},
+      {"two entries, recursive", "", &two, true, false, false, true, std::nullopt,
+       R"(e "C:\pkg\更新.zip" -o"C:\程序\tmp\" "a.txt" -ir!"b.txt" -r -hide)"},
+      {"two entries, flat", "", &two, false, true, false, true, std::nullopt,
+       R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "a.txt" -i!"b.txt" -hide)"},
+      {"no progress routine shows the dialog", "", &one, false, true, false, false, 2,
+       R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "只有.txt" -n)"},
+      {"dialog asked for", "", nullptr, false, true, true, true, 3, R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*" -a)"},
+      {"skip", "", nullptr, false, true, true, true, 4, R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*" -s)"},
+      {"quit", "", nullptr, false, true, true, true, 5, R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*" -q)"},
+      {"unknown mode", "", nullptr, false, true, true, true, 6, R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*")"},
+      {"mode zero", "", nullptr, false, true, true, true, 0, R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*")"},
+      {"password", "密码abc", nullptr, false, true, true, true, 1,
+       R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*" -y -p密码abc)"},
+      {"password with a blank stays one word", "a b", nullptr, false, true, true, true, std::nullopt,
+       R"(x "C:\pkg\更新.zip" -o"C:\程序\tmp\" "*.*" -p"a b")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.expected, BuildSevenZipCommandLine("C:\\pkg\\更新.zip", c.password, c.list, c.recursive,
+                                                   c.withFolders, "C:\\程序\\tmp\\", c.showDialog, c.hasProgress,
+                                                   c.overwrite))
+        << c.what;
+  }
+}
+
+TEST(SevenZipCommandLine, OutputTextGivesTheResult) {
+  const struct {
+    std::string output;
+    int result;
+  } cases[] = {
+      {"", 0},
+      {"Extracting  a.txt\r\n", 0},
+      {"errors: none", 0},
+      {"ERROR: cannot open", 1},
+      {"line\r\nError: x\r\n", 1},
+      {"eRrOr:", 1},
+      {"Operation Aborted", 2},
+      {"ERROR: Operation aborted\r\n", 2},
+      {"OPERATION ABORTED then error:", 2},
+      {"文件错误 ERROR:", 1},
+      // A capital after a lead byte is the second half of a Chinese character, not a letter.
+      {std::string("\x81") + "ERROR: no", 0},
+      {std::string("\x81\x45") + "RROR:", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, SevenZipResultOfOutput(c.output)) << c.output;
+}
+
+TEST(SevenZipCommandLine, PercentOfTheCurrentEntry) {
+  const struct {
+    DWORD size, written;
+    int percent;
+  } cases[] = {
+      {1000, 999, 99}, {1000, 1000, 100}, {1000, 0, 0}, {3, 1, 33}, {3, 2, 66},
+      {0, 0, 100}, {0xFFFFFFFF, 0xFFFFFFFE, 99}, {0xFFFFFFFF, 0xFFFFFFFF, 100},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.percent, ExtractPercent(c.size, c.written)) << c.size << "/" << c.written;
+}
+
+TEST(SevenZipCommandLine, ArchiverProcPassesStateAndPercentOn) {
+  progressCalls.clear();
+  SevenZipProgressRoutine = RecordProgress;
+  HWND owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234));
+  ArchiverProgressRecord record{};
+  record.entrySize = 1000;
+  record.bytesWritten = 999;
+  EXPECT_TRUE(SevenZipArchiverProc(owner, kArchiverProgressMessage, kArchiverEntryProgress, &record));
+  EXPECT_TRUE(SevenZipArchiverProc(owner, 0, kArchiverFinished, &record));
+  EXPECT_TRUE(SevenZipArchiverProc(owner, 0, kArchiverFinished, nullptr));
+  EXPECT_TRUE(SevenZipArchiverProc(owner, 0, kArchiverEntryBegin, nullptr));
+  ASSERT_EQ(4u, progressCalls.size());
+  EXPECT_EQ(owner, progressCalls[0].owner);
+  EXPECT_EQ(1, progressCalls[0].state);
+  EXPECT_EQ(99, progressCalls[0].percent);
+  EXPECT_EQ(2, progressCalls[1].state);
+  EXPECT_EQ(0, progressCalls[1].percent);
+  EXPECT_EQ(2, progressCalls[2].state);
+  EXPECT_EQ(0, progressCalls[3].percent);
+  SevenZipProgressRoutine = nullptr;
+  EXPECT_TRUE(SevenZipArchiverProc(owner, 0, kArchiverEntryProgress, &record));
+}
+
+TEST(SevenZipCommandLine, ARunWithoutTheLibraryIsAnError) {
+  UnloadSevenZip();
+  TestFolder folder;
+  EXPECT_EQ(1, SevenZipExtract(nullptr, folder / "a.zip", folder / "out\\", nullptr, std::nullopt, RecordProgress));
+}
+
+TEST_F(SevenZipMapped, ExtractsANestedArchiveWithChineseNames) {
+  const std::string big = BigContent(300000);
+  ASSERT_TRUE(WriteZip(folder_ / "更新包.zip",
+                       {{"更新/程序.txt", "程序内容"},
+                        {"更新/子目录/说明.txt", "说明", false, true},
+                        {u8"数据/文件.bin", big, true},
+                        {"空目录/", ""},
+                        {"empty.txt", ""}}));
+  HWND owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x4321));
+  std::string out = folder_ / "程序\\tmp\\";
+  EXPECT_EQ(0, SevenZipExtract(owner, folder_ / "更新包.zip", out, nullptr, std::nullopt, RecordProgress));
+  EXPECT_EQ("程序内容", ReadText(out + "更新\\程序.txt"));
+  EXPECT_EQ("说明", ReadText(out + "更新\\子目录\\说明.txt"));
+  EXPECT_TRUE(big == ReadText(out + "数据\\文件.bin"));
+  EXPECT_EQ(1, IsDirectory(out + "空目录"));
+  EXPECT_EQ("", ReadText(out + "empty.txt"));
+  EXPECT_EQ(4u, FilesIn(out).size());
+  EXPECT_EQ(RecordProgress, SevenZipProgressRoutine);
+
+  ASSERT_FALSE(progressCalls.empty());
+  EXPECT_EQ(2, progressCalls.back().state);
+  EXPECT_EQ(0, progressCalls.back().percent);
+  for (const ProgressCall& call : progressCalls) EXPECT_EQ(owner, call.owner);
+  // Each entry begins with a call of its own; the 300000-byte one then comes in several steps.
+  std::vector<std::vector<int>> entries;
+  for (const ProgressCall& call : progressCalls) {
+    if (call.state == kArchiverEntryBegin) entries.emplace_back();
+    if (call.state == kArchiverEntryProgress) {
+      ASSERT_FALSE(entries.empty());
+      entries.back().push_back(call.percent);
+    }
+  }
+  EXPECT_EQ(4u, entries.size());
+  std::vector<int> bigEntry = *std::max_element(entries.begin(), entries.end(),
+                                                [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  ASSERT_GE(bigEntry.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(bigEntry.begin(), bigEntry.end()));
+  EXPECT_EQ(100, bigEntry.back());
+  EXPECT_LT(bigEntry.front(), 100);
+}
+
+TEST_F(SevenZipMapped, OverwriteModesDecideAboutExistingFiles) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"已有.txt", "new"}}));
+  const struct {
+    std::optional<int> mode;
+    const char* content;
+    int result;
+  } cases[] = {
+      {1, "new", 0}, {3, "new", 0}, {2, "old", 0}, {4, "old", 0}, {5, "old", 1}, {std::nullopt, "old", 1},
+  };
+  for (const auto& c : cases) {
+    TestFolder out;
+    out.Write("已有.txt", "old");
+    EXPECT_EQ(c.result, SevenZipRun(nullptr, folder_ / "a.zip", "", nullptr, true, true, out.path(), false,
+                                    StopAtNamedEntry, c.mode))
+        << c.mode.value_or(-1);
+    EXPECT_EQ(c.content, ReadText(out / "已有.txt")) << c.mode.value_or(-1);
+    EXPECT_EQ(1u, FilesIn(out.path()).size()) << "no file left over";
+  }
+}
+
+TEST_F(SevenZipMapped, ExtractOverwritesWithYes) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"sub/a.txt", "new"}}));
+  folder_.Write("out\\sub\\a.txt", "old");
+  EXPECT_EQ(0, SevenZipExtract(nullptr, folder_ / "a.zip", folder_ / "out\\", nullptr, std::nullopt, RecordProgress));
+  EXPECT_EQ("new", ReadText(folder_ / "out\\sub\\a.txt"));
+}
+
+TEST_F(SevenZipMapped, EntriesReachingOutsideTheFolderAreRefused) {
+  ASSERT_TRUE(WriteZip(folder_ / "bad.zip", {{"../evil1.txt", "x"},
+                                              {"ok/../../evil2.txt", "x"},
+                                              {"..\\evil3.txt", "x"},
+                                              {"/evil4.txt", "x"},
+                                              {"\\evil5.txt", "x"},
+                                              {"C:evil6.txt", "x"},
+                                              {"C:/evil7.txt", "x"},
+                                              {"good.txt", "good"},
+                                              {"sub/./fine.txt", "fine"}}));
+  std::string out = folder_.MakeFolder("deep\\out") + "\\";
+  EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / "bad.zip", out, nullptr, std::nullopt, RecordProgress));
+  EXPECT_EQ("good", ReadText(out + "good.txt"));
+  EXPECT_EQ("fine", ReadText(out + "sub\\fine.txt"));
+  TextArray everything = FilesIn(folder_.path());
+  for (const std::string& path : everything) EXPECT_EQ(std::string::npos, path.find("evil")) << path;
+  EXPECT_FALSE(Exists("C:\\evil7.txt"));
+  EXPECT_FALSE(Exists("C:\\evil4.txt"));
+}
+
+TEST_F(SevenZipMapped, MissingDamagedAndForeignArchivesAreErrors) {
+  ASSERT_TRUE(WriteZip(folder_ / "good.zip", {{"first.txt", "first"}, {"data.bin", BigContent(100000)}}));
+  std::string damaged = ReadText(folder_ / "good.zip");
+  size_t at = damaged.find("data.bin");
+  ASSERT_NE(std::string::npos, at);
+  for (size_t i = at + 100; i < at + 400; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+  folder_.Write("damaged.zip", damaged);
+  folder_.Write("text.zip", "this is no archive");
+  const char* names[] = {"missing.zip", "damaged.zip", "text.zip"};
+  for (const char* name : names) {
+    TestFolder out;
+    EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / name, out.path(), nullptr, std::nullopt, RecordProgress)) << name;
+    EXPECT_FALSE(Exists(out / "data.bin")) << name;
+    for (const std::string& file : FilesIn(out.path())) EXPECT_EQ("first.txt", file) << name;
+  }
+}
+
+TEST_F(SevenZipMapped, AProgressRoutineAnsweringZeroAborts) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"one.txt", "1"}, {"two.txt", BigContent(200000)}, {"three.txt", "3"}}));
+  TestFolder out;
+  EXPECT_EQ(2, SevenZipRun(nullptr, folder_ / "a.zip", "", nullptr, true, true, out.path(), false, StopAtOnce, 1));
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+  stopAtEntry = "two.txt";
+  TestFolder later;
+  EXPECT_EQ(2, SevenZipRun(nullptr, folder_ / "a.zip", "", nullptr, true, true, later.path(), false,
+                           StopAtNamedEntry, 1));
+  EXPECT_EQ(TextArray{"one.txt"}, FilesIn(later.path()));
+  stopAtEntry.clear();
+}
+
+TEST_F(SevenZipMapped, PatternsAndFlatExtraction) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.dat", "c"}, {"sub/d.txt", "d"},
+                                           {"sub/e.dat", "e"}}));
+  const SevenZipFileList txt = {{"*.TXT"}};
+  const SevenZipFileList named = {{"a.txt"}, {"sub\\e.dat"}};
+  const SevenZipFileList folderOnly = {{"sub"}};
+  const struct {
+    const char* what;
+    const SevenZipFileList* list;
+    bool recursive, withFolders;
+    TextArray expected;
+  } cases[] = {
+      {"all", nullptr, true, true, {"a.txt", "b.txt", "c.dat", "d.txt", "e.dat"}},
+      {"txt anywhere", &txt, true, true, {"a.txt", "b.txt", "d.txt"}},
+      {"txt at the top", &txt, false, true, {"a.txt", "b.txt"}},
+      {"named", &named, false, true, {"a.txt", "e.dat"}},
+      {"a folder", &folderOnly, false, true, {"d.txt", "e.dat"}},
+      {"flat", &txt, true, false, {"a.txt", "b.txt", "d.txt"}},
+  };
+  for (const auto& c : cases) {
+    TestFolder out;
+    EXPECT_EQ(0, SevenZipRun(nullptr, folder_ / "a.zip", "", c.list, c.recursive, c.withFolders, out.path(), false,
+                             StopAtNamedEntry, 1))
+        << c.what;
+    TextArray files;
+    FindFiles(out.path(), "*", &files, true, true, true);
+    TextArray names;
+    for (const std::string& path : files) names.push_back(GetFileName(path, true));
+    SortTextArray(names);
+    EXPECT_EQ(c.expected, names) << c.what;
+  }
+  TestFolder flat;
+  SevenZipRun(nullptr, folder_ / "a.zip", "", &txt, true, false, flat.path(), false, StopAtNamedEntry, 1);
+  EXPECT_EQ("d", ReadText(flat / "d.txt"));
+}
+
+TEST_F(SevenZipMapped, EncryptedEntriesNeedTheirPassword) {
+  const std::string big = BigContent(150000);
+  ASSERT_TRUE(WriteZip(folder_ / "secret.zip", {{"plain.txt", "plain"},
+                                                {"deflated.bin", big, false, false, "密 码"},
+                                                {"stored.txt", "stored secret", false, true, "密 码"}}));
+  const struct {
+    const char* password;
+    int result;
+    TextArray files;
+  } cases[] = {
+      {"密 码", 0, {"deflated.bin", "plain.txt", "stored.txt"}},
+      {"密", 1, {"plain.txt"}},
+      {"wrong", 1, {"plain.txt"}},
+      {"", 1, {"plain.txt"}},
+  };
+  for (const auto& c : cases) {
+    TestFolder out;
+    EXPECT_EQ(c.result, SevenZipRun(nullptr, folder_ / "secret.zip", c.password, nullptr, true, true, out.path(),
+                                    false, StopAtNamedEntry, 1))
+        << c.password;
+    EXPECT_EQ(c.files, FilesIn(out.path())) << c.password;
+    EXPECT_EQ("plain", ReadText(out / "plain.txt")) << c.password;
+    if (c.result == 0) {
+      EXPECT_TRUE(big == ReadText(out / "deflated.bin"));
+      EXPECT_EQ("stored secret", ReadText(out / "stored.txt"));
+    }
+  }
+}
+
+TEST_F(SevenZipMapped, DamagedEncryptedDataIsAnError) {
+  ASSERT_TRUE(WriteZip(folder_ / "secret.zip", {{"deflated.bin", BigContent(100000), false, false, "pw"}}));
+  std::string damaged = ReadText(folder_ / "secret.zip");
+  size_t at = damaged.find("deflated.bin") + 200;
+  for (size_t i = at; i < at + 64; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x33);
+  folder_.Write("damaged.zip", damaged);
+  TestFolder out;
+  EXPECT_EQ(1, SevenZipRun(nullptr, folder_ / "damaged.zip", "pw", nullptr, true, true, out.path(), false,
+                           StopAtNamedEntry, 1));
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
+TEST_F(SevenZipMapped, TextsWithDoubleQuotesAreNotRun) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"a.txt", "a"}}));
+  const SevenZipFileList injected = {{"a.txt\" -oC:\\elsewhere \""}};
+  TestFolder out;
+  EXPECT_EQ(1, SevenZipRun(nullptr, folder_ / "a.zip", "", &injected, true, true, out.path(), false, StopAtNamedEntry, 1));
+  EXPECT_EQ(1, SevenZipRun(nullptr, folder_ / "a.zip", "x\" -oC:\\", nullptr, true, true, out.path(), false,
+                           StopAtNamedEntry, 1));
+  EXPECT_EQ(1, SevenZipRun(nullptr, folder_ / "a.zip", "", nullptr, true, true, out.path() + "\"", false,
+                           StopAtNamedEntry, 1));
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
+TEST_F(SevenZipMapped, TheLibraryAnswersCommandLines) {
+  ASSERT_TRUE(WriteZip(folder_ / "a b.zip", {{"a.txt", "a"}}));
+  const std::string archive = "\"" + folder_ / "a b.zip" + "\"";
+  const std::string out = " -o\"" + folder_ / "out\\" + "\"";
+  const struct {
+    std::string line;
+    bool error;
+  } cases[] = {
+      {"", true},
+      {"   ", true},
+      {"l " + archive, true},
+      {"a " + archive, true},
+      {"x", true},
+      {"x -y", true},
+      {"x " + archive + out + " -zz", true},
+      {"x " + archive + out + " -o", true},
+      {"x " + archive + out + " -i", true},
+      {"x " + archive + out + " -y -r -hide", false},
+      {"X " + archive + out + " *.* -Y", false},
+      {"e " + archive + out + " -y \"*.*\"", false},
+  };
+  for (const auto& c : cases) {
+    std::string output = RunSevenZip(c.line);
+    EXPECT_EQ(c.error, output.find("ERROR:") != std::string::npos) << c.line << "\n" << output;
+  }
+}
+
+TEST_F(SevenZipMapped, OutputStaysInsideTheBufferAndKeepsTheError) {
+  const std::string line = "x \"" + folder_ / "missing.zip" + "\" -o\"" + folder_ / "out\\" + "\"";
+  for (DWORD size : {1u, 4u, 7u, 12u, 40u, 32768u}) {
+    std::string output = RunSevenZip(line, size);
+    EXPECT_LT(output.size(), size);
+    if (size >= 7) {
+      EXPECT_NE(std::string::npos, output.find("ERROR:")) << size << ": " << output;
+    }
+  }
+}
+
+TEST_F(SevenZipMapped, ExportsAreFoundByExactNameAndUnloadReleasesTheImage) {
+  EXPECT_NE(nullptr, FindMappedDllExport(SevenZipModule.get(), "SevenZip"));
+  EXPECT_NE(nullptr, FindMappedDllExport(SevenZipModule.get(), "SevenZipSetOwnerWindowEx"));
+  EXPECT_NE(nullptr, FindMappedDllExport(SevenZipModule.get(), "SevenZipClearOwnerWindow"));
+  EXPECT_EQ(nullptr, FindMappedDllExport(SevenZipModule.get(), "sevenzip"));
+  void* base = SevenZipModule.get()->imageBase.get();
+  UnloadSevenZip();
+  MEMORY_BASIC_INFORMATION info{};
+  ASSERT_TRUE(VirtualQuery(base, &info, sizeof(info)));
+  EXPECT_EQ(static_cast<DWORD>(MEM_FREE), info.State);
+  EXPECT_EQ(1, LoadSevenZipFromMemory());
+}

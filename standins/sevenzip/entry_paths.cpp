@@ -1,0 +1,140 @@
+#include "standins/sevenzip/entry_paths.h"
+
+#include <windows.h>
+#include <wctype.h>
+
+namespace {
+
+std::vector<std::wstring> SplitComponents(const std::wstring& path) {
+  std::vector<std::wstring> parts;
+  std::wstring part;
+  for (wchar_t c : path) {
+    if (c == L'\\' || c == L'/') {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  parts.push_back(part);
+  return parts;
+}
+
+std::wstring Join(const std::vector<std::wstring>& parts, size_t count) {
+  std::wstring path;
+  for (size_t i = 0; i < count; ++i) {
+    if (i) path += L'\\';
+    path += parts[i];
+  }
+  return path;
+}
+
+bool MatchFrom(const wchar_t* p, const wchar_t* t) {
+  for (; *p; ++p, ++t) {
+    if (*p == L'*') {
+      while (p[1] == L'*') ++p;
+      for (const wchar_t* rest = t;; ++rest) {
+        if (MatchFrom(p + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*t) return false;
+    if (*p != L'?' && towlower(*p) != towlower(*t)) return false;
+  }
+  return *t == L'\0';
+}
+
+bool MatchesOne(const IncludePattern& pattern, const std::vector<std::wstring>& parts) {
+  if (pattern.text.find_first_of(L"\\/") != std::wstring::npos) {
+    std::wstring normal = pattern.text;
+    for (wchar_t& c : normal) if (c == L'/') c = L'\\';
+    for (size_t n = 1; n <= parts.size(); ++n) {
+      if (WildcardMatch(normal, Join(parts, n))) return true;
+    }
+    return false;
+  }
+  if (!pattern.recursive) return WildcardMatch(pattern.text, parts[0]);
+  for (const std::wstring& part : parts) {
+    if (WildcardMatch(pattern.text, part)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::wstring DecodeEntryName(const std::string& raw, bool utf8) {
+  if (raw.empty()) return {};
+  UINT codePage = utf8 ? CP_UTF8 : 936;
+  int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, raw.data(), static_cast<int>(raw.size()),
+                              nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring name(n, L'\0');
+  MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, raw.data(), static_cast<int>(raw.size()), &name[0], n);
+  return name;
+}
+
+bool IsFolderEntryName(const std::wstring& name) {
+  return !name.empty() && (name.back() == L'/' || name.back() == L'\\');
+}
+
+bool MakeSafeRelativePath(const std::wstring& name, std::wstring* relative) {
+  if (name.empty() || name[0] == L'\\' || name[0] == L'/') return false;
+  if (name.find(L':') != std::wstring::npos) return false;
+  std::vector<std::wstring> kept;
+  for (const std::wstring& part : SplitComponents(name)) {
+    if (part == L"..") return false;
+    if (part.empty() || part == L".") continue;
+    kept.push_back(part);
+  }
+  if (kept.empty()) return false;
+  *relative = Join(kept, kept.size());
+  return true;
+}
+
+std::wstring LastPathComponent(const std::wstring& relative) {
+  size_t slash = relative.find_last_of(L'\\');
+  return slash == std::wstring::npos ? relative : relative.substr(slash + 1);
+}
+
+std::wstring FullFolderPath(const std::wstring& folder) {
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD n = GetFullPathNameW(folder.empty() ? L"." : folder.c_str(), ARRAYSIZE(buffer), buffer, nullptr);
+  if (n == 0 || n >= ARRAYSIZE(buffer)) return {};
+  std::wstring full(buffer, n);
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return full;
+}
+
+bool IsInsideFolder(const std::wstring& fullFolder, const std::wstring& path) {
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD n = GetFullPathNameW(path.c_str(), ARRAYSIZE(buffer), buffer, nullptr);
+  if (n == 0 || n >= ARRAYSIZE(buffer) || fullFolder.empty()) return false;
+  std::wstring prefix = fullFolder;
+  if (prefix.back() != L'\\') prefix += L'\\';
+  return n > prefix.size() && _wcsnicmp(buffer, prefix.c_str(), prefix.size()) == 0;
+}
+
+bool CreateFolderTree(const std::wstring& folder) {
+  for (size_t i = 0; i <= folder.size(); ++i) {
+    if (i != folder.size() && folder[i] != L'\\') continue;
+    std::wstring prefix = folder.substr(0, i);
+    if (prefix.empty() || prefix.back() == L':') continue;
+    CreateDirectoryW(prefix.c_str(), nullptr);
+  }
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool WildcardMatch(const std::wstring& pattern, const std::wstring& text) {
+  if (pattern == L"*.*") return true;
+  return MatchFrom(pattern.c_str(), text.c_str());
+}
+
+bool IsSelected(const std::vector<IncludePattern>& patterns, const std::wstring& relative) {
+  if (patterns.empty()) return true;
+  std::vector<std::wstring> parts = SplitComponents(relative);
+  for (const IncludePattern& pattern : patterns) {
+    if (MatchesOne(pattern, parts)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,28 @@
+// Entry names of an archive turned into paths below the output folder, and file pattern matching.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "standins/sevenzip/command_line.h"
+
+// Entry names without the UTF-8 flag are code page 936, as Chinese archivers write them.
+std::wstring DecodeEntryName(const std::string& raw, bool utf8);
+// A relative path with backslashes, or false for a name that could reach outside the output
+// folder: absolute names, drive letters or streams (any ':'), ".." components, empty names.
+bool MakeSafeRelativePath(const std::wstring& name, std::wstring* relative);
+bool IsFolderEntryName(const std::wstring& name);
+std::wstring LastPathComponent(const std::wstring& relative);
+
+// The full form of a folder path, without a trailing backslash; empty when it has none.
+std::wstring FullFolderPath(const std::wstring& folder);
+// True when path, made full, lies strictly inside fullFolder.
+bool IsInsideFolder(const std::wstring& fullFolder, const std::wstring& path);
+bool CreateFolderTree(const std::wstring& folder);
+
+// "*" and "?" wildcards, no letter case; "*.*" also matches names without a dot.
+bool WildcardMatch(const std::wstring& pattern, const std::wstring& text);
+// No patterns select everything. A pattern with a backslash is matched against the entry's path
+// and its leading folders; one without against its first component, or any component when
+// recursive.
+bool IsSelected(const std::vector<IncludePattern>& patterns, const std::wstring& relative);

@@ -1,0 +1,231 @@
+#include "standins/sevenzip/zip_extract.h"
+
+#include <minizip/unzip.h>
+// iowin32.h relies on declarations of unzip.h.
+#include <minizip/iowin32.h>
+
+#include <vector>
+
+#include "foundation/handles.h"
+#include "standins/sevenzip/encrypted_entry.h"
+#include "standins/sevenzip/entry_paths.h"
+
+namespace {
+
+using UniqueZip = UniqueOwner<HandleTraits<unzFile, NullValue<unzFile>, unzClose>>;
+
+constexpr unsigned kChunkSize = 64 * 1024;
+constexpr unsigned long kEncryptedFlag = 0x1;
+constexpr unsigned long kUtf8NameFlag = 0x800;
+
+// The file an entry is written to before it replaces its target: a failed or aborted entry
+// leaves neither a half-written file nor a damaged earlier copy behind.
+class PendingFile {
+ public:
+  explicit PendingFile(const std::wstring& folder) {
+    wchar_t name[MAX_PATH];
+    if (GetTempFileNameW(folder.c_str(), L"qhx", 0, name) == 0) return;
+    path_ = name;
+    file_.reset(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  ~PendingFile() {
+    file_.reset();
+    if (!path_.empty()) DeleteFileW(path_.c_str());
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  bool ok() const { return static_cast<bool>(file_); }
+  bool Write(const void* data, DWORD size) {
+    DWORD written = 0;
+    return WriteFile(file_.get(), data, size, &written, nullptr) && written == size;
+  }
+  bool CommitAs(const std::wstring& target) {
+    file_.reset();
+    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::wstring path_;
+  UniqueFile file_;
+};
+
+class Extractor {
+ public:
+  Extractor(const ArchiverCommand& command, HWND owner, ArchiverProc progress)
+      : command_(command), owner_(owner), progress_(progress) {}
+
+  ExtractOutcome Run();
+
+ private:
+  void Fail(const std::string& text) {
+    outcome_.text += "ERROR: " + text + "\r\n";
+    outcome_.failed = true;
+  }
+  bool Report(UINT state) {
+    if (!progress_) return true;
+    if (progress_(owner_, kArchiverProgressMessage, state, &record_)) return true;
+    outcome_.aborted = true;
+    return false;
+  }
+  bool ReadEntryName(std::wstring* name, unz_file_info64* info);
+  void ExtractCurrent();
+  bool MayWrite(const std::wstring& target, const std::string& shown);
+  void WriteEntry(const std::wstring& shown, const std::wstring& target, const unz_file_info64& info);
+  template <typename Read>
+  bool CopyEntryData(PendingFile& file, const std::wstring& name, Read read);
+
+  const ArchiverCommand& command_;
+  HWND owner_;
+  ArchiverProc progress_;
+  unzFile zip_ = nullptr;
+  std::wstring outputFolder_;
+  ArchiverProgressRecord record_{};
+  ExtractOutcome outcome_;
+};
+
+bool Extractor::ReadEntryName(std::wstring* name, unz_file_info64* info) {
+  if (unzGetCurrentFileInfo64(zip_, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  std::string raw(info->size_filename, '\0');
+  if (!raw.empty() &&
+      unzGetCurrentFileInfo64(zip_, info, &raw[0], static_cast<uLong>(raw.size()), nullptr, 0, nullptr, 0) !=
+          UNZ_OK) {
+    return false;
+  }
+  *name = DecodeEntryName(raw, (info->flag & kUtf8NameFlag) != 0);
+  return !name->empty();
+}
+
+void Extractor::ExtractCurrent() {
+  unz_file_info64 info{};
+  std::wstring name;
+  if (!ReadEntryName(&name, &info)) return Fail("an entry name cannot be read");
+  std::string shown = WideToAnsi(name);
+  std::wstring relative;
+  if (!MakeSafeRelativePath(name, &relative)) return Fail("unsafe entry name refused: " + shown);
+  if (!IsSelected(command_.patterns, relative)) return;
+  bool folder = IsFolderEntryName(name);
+  if (folder && !command_.withFolders) return;
+  std::wstring target = outputFolder_ + L"\\" + (command_.withFolders ? relative : LastPathComponent(relative));
+  if (!IsInsideFolder(outputFolder_, target)) return Fail("unsafe entry name refused: " + shown);
+  if (folder) {
+    if (!CreateFolderTree(target)) Fail("cannot create folder " + WideToAnsi(target));
+    return;
+  }
+  WriteEntry(name, target, info);
+}
+
+bool Extractor::MayWrite(const std::wstring& target, const std::string& shown) {
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    Fail("a folder is in the way of " + shown);
+    return false;
+  }
+  if (command_.overwrite == OverwriteMode::Keep) {
+    outcome_.text += "Skipped existing " + shown + "\r\n";
+    return false;
+  }
+  if (command_.overwrite == OverwriteMode::Refuse) {
+    Fail("file already exists: " + WideToAnsi(target));
+    return false;
+  }
+  return true;
+}
+
+void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target, const unz_file_info64& info) {
+  std::string shown = WideToAnsi(name);
+  if (!MayWrite(target, shown)) return;
+  std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
+  if (!CreateFolderTree(parent)) return Fail("cannot create folder " + WideToAnsi(parent));
+  bool encrypted = (info.flag & kEncryptedFlag) != 0;
+  if (encrypted && command_.password.empty()) return Fail("a password is needed for " + shown);
+  EncryptedEntry secret(zip_, info, command_.password);
+  if (encrypted ? !secret.Open() : unzOpenCurrentFile(zip_) != UNZ_OK) {
+    unzCloseCurrentFile(zip_);
+    return Fail((encrypted ? "wrong password or unsupported method for " : "cannot read entry ") + shown);
+  }
+  PendingFile file(parent);
+  if (!file.ok()) {
+    unzCloseCurrentFile(zip_);
+    return Fail("cannot create " + WideToAnsi(target));
+  }
+  record_ = {};
+  record_.entrySize = info.uncompressed_size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(info.uncompressed_size);
+  lstrcpynA(record_.entryName, shown.c_str(), sizeof(record_.entryName));
+  auto read = [&](char* buffer, unsigned size) {
+    return encrypted ? secret.Read(buffer, size) : unzReadCurrentFile(zip_, buffer, size);
+  };
+  bool copied = Report(kArchiverEntryBegin) && CopyEntryData(file, name, read);
+  // minizip checks the CRC of a plain entry here; an encrypted one was checked while reading.
+  int closed = unzCloseCurrentFile(zip_);
+  if (!copied) return;
+  if (closed != UNZ_OK) return Fail("data error (damaged archive) in " + shown);
+  if (!file.CommitAs(target)) return Fail("cannot write " + WideToAnsi(target));
+  outcome_.text += "Extracting  " + shown + "\r\n";
+}
+
+template <typename Read>
+bool Extractor::CopyEntryData(PendingFile& file, const std::wstring& name, Read read) {
+  std::vector<char> buffer(kChunkSize);
+  DWORD64 total = 0;
+  for (;;) {
+    int n = read(buffer.data(), kChunkSize);
+    if (n == 0) break;
+    if (n < 0) {
+      Fail("data error (damaged archive) in " + WideToAnsi(name));
+      return false;
+    }
+    if (!file.Write(buffer.data(), static_cast<DWORD>(n))) {
+      Fail("cannot write " + WideToAnsi(name));
+      return false;
+    }
+    total += static_cast<DWORD>(n);
+    record_.bytesWritten = total > MAXDWORD ? MAXDWORD : static_cast<DWORD>(total);
+    if (!Report(kArchiverEntryProgress)) return false;
+  }
+  return true;
+}
+
+ExtractOutcome Extractor::Run() {
+  std::string archiveText = WideToAnsi(command_.archive);
+  if (GetFileAttributesW(command_.archive.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    Fail("cannot find archive " + archiveText);
+    return outcome_;
+  }
+  zlib_filefunc64_def io;
+  fill_win32_filefunc64W(&io);
+  UniqueZip zip(unzOpen2_64(command_.archive.c_str(), &io));
+  if (!zip) {
+    Fail("cannot open " + archiveText + " as a ZIP archive");
+    return outcome_;
+  }
+  zip_ = zip.get();
+  outputFolder_ = FullFolderPath(command_.outputFolder);
+  if (outputFolder_.empty() || !CreateFolderTree(outputFolder_)) {
+    Fail("cannot create output folder " + WideToAnsi(command_.outputFolder));
+    return outcome_;
+  }
+  int rc = unzGoToFirstFile(zip_);
+  while (rc == UNZ_OK && !outcome_.aborted) {
+    ExtractCurrent();
+    if (!outcome_.aborted) rc = unzGoToNextFile(zip_);
+  }
+  if (outcome_.aborted) {
+    outcome_.text += "ERROR: Operation aborted\r\n";
+    outcome_.failed = true;
+    return outcome_;
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE) Fail("the archive is damaged: " + archiveText);
+  // The run is over: the answer to the finished call cannot abort anything any more.
+  if (progress_) progress_(owner_, kArchiverProgressMessage, kArchiverFinished, &record_);
+  return outcome_;
+}
+
+}  // namespace
+
+ExtractOutcome ExtractArchive(const ArchiverCommand& command, HWND owner, ArchiverProc progress) {
+  return Extractor(command, owner, progress).Run();
+}
