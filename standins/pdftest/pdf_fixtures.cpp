@@ -1,0 +1,72 @@
+#include "standins/pdftest/pdf_fixtures.h"
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include <hpdf.h>
+
+#include "foundation/handles.h"
+
+namespace {
+
+void IgnoreHpdfError(HPDF_STATUS, HPDF_STATUS, void*) {}
+
+struct DocFree {
+  void operator()(HPDF_Doc doc) const noexcept { HPDF_Free(doc); }
+};
+using DocPtr = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocFree>;
+
+bool DrawPage(HPDF_Doc doc, int number, const PdfFixture& fixture) {
+  HPDF_Page page = HPDF_AddPage(doc);
+  if (!page) return false;
+  HPDF_Page_SetWidth(page, fixture.pageSize);
+  HPDF_Page_SetHeight(page, fixture.pageSize);
+  HPDF_Page_SetRGBFill(page, 0, 0, 0);
+  HPDF_Page_Rectangle(page, kBarLeft, fixture.pageSize - kBarTop - kBarHeight, kBarStep * number, kBarHeight);
+  HPDF_Page_Fill(page);
+  if (!fixture.chineseText.empty()) {
+    HPDF_Font font = HPDF_GetFont(doc, "SimSun", "GBK-EUC-H");
+    if (!font) return false;
+    HPDF_Page_BeginText(page);
+    HPDF_Page_SetFontAndSize(page, font, 36);
+    HPDF_Page_TextOut(page, kTextLeft, fixture.pageSize - kTextBottom + 8, fixture.chineseText.c_str());
+    HPDF_Page_EndText(page);
+  }
+  return HPDF_GetError(doc) == HPDF_OK;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+}  // namespace
+
+bool MakeTestPdf(const std::string& path, const PdfFixture& fixture) {
+  DocPtr doc(HPDF_New(IgnoreHpdfError, nullptr));
+  if (!doc) return false;
+  HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
+  if (!fixture.chineseText.empty() &&
+      (HPDF_UseCNSFonts(doc.get()) != HPDF_OK || HPDF_UseCNSEncodings(doc.get()) != HPDF_OK)) {
+    return false;
+  }
+  for (int number = 1; number <= fixture.pages; ++number) {
+    if (!DrawPage(doc.get(), number, fixture)) return false;
+  }
+  if (!fixture.ownerPassword.empty()) {
+    if (HPDF_SetPassword(doc.get(), fixture.ownerPassword.c_str(), fixture.userPassword.c_str()) != HPDF_OK ||
+        HPDF_SetEncryptionMode(doc.get(), HPDF_ENCRYPT_R3, 16) != HPDF_OK) {
+      return false;
+    }
+  }
+  if (HPDF_SaveToStream(doc.get()) != HPDF_OK) return false;
+  std::vector<unsigned char> bytes(HPDF_GetStreamSize(doc.get()));
+  HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
+  HPDF_STATUS read = HPDF_ReadFromStream(doc.get(), bytes.data(), &size);
+  if (read != HPDF_OK && read != HPDF_STREAM_EOF) return false;
+  bytes.resize(size);
+  return WriteBytes(path, bytes);
+}
