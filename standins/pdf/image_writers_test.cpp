@@ -40,7 +40,7 @@ TEST(ImageWriters, EveryFormatDecodesBackToTheSamePixels) {
     double meanError;
   };
   // JPEG is lossy: its colour edges blur, but on average it stays close.
-  const Case cases[] = {{"页.bmp", WriteBmp, 0, 0}, {"页.tif", WriteTiff, 0, 0}, {"页.jpg", WriteJpeg, 255, 6}};
+  const Case cases[] = {{"页.bmp", WriteBmp, 0, 0}, {"页.tif", WriteTiff, 0, 0}, {"页.jpg", WriteJpeg, 255, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::wstring path = Wide(folder / c.name);

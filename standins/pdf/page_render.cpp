@@ -86,7 +86,10 @@ class RenderState {
   std::vector<std::wstring> written_;
 };
 
-std::string PageReason(int page, const std::string& what) { return "page " + std::to_string(page) + ": " + what; }
+// The renderer's own messages can be long; the converter's status cell needs only a hint.
+std::string PageReason(int page, const std::string& what) {
+  return "page " + std::to_string(page) + ": " + what.substr(0, 100);
+}
 
 bool WritePage(fz_context* ctx, fz_pixmap* pixmap, const PageRenderJob& job, const std::wstring& path,
                std::string* reason) {

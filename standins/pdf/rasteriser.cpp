@@ -23,7 +23,7 @@ std::string RunRasteriser(const std::vector<std::wstring>& argv) {
     case PdfOpenResult::PasswordNeeded:
       return reason;
     case PdfOpenResult::Unreadable:
-      return "cannot open the document: " + reason;
+      return "cannot open the document";
   }
   int pages = QhCountPages(ctx.get(), doc.get(), nullptr, 0);
   if (pages < 1) return "damaged document";

@@ -211,6 +211,7 @@ TEST_F(Rasteriser, FailuresGiveAReasonAndNoPageFiles) {
       {"missing PDF", QH_RASTERISER_ACCESS_CODE, folder_ / "none.pdf", out + "a", 72, 1, 1},
       {"missing output folder", QH_RASTERISER_ACCESS_CODE, pdf, folder_ / "no such\\a", 72, 1, 3},
       {"page too large for memory", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1},
+      {"absurd resolution", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 999999999, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -69,6 +69,9 @@ TEST_F(PdfCore, PageCountsThroughHandles) {
   close_(b);
   // The file is not held open after OpenPDF.
   EXPECT_TRUE(DeleteFileW(AsWide(AnsiToUtf16(second))));
+  // The extension's letter case plays no part.
+  std::string upper = MakePdf("UPPER.PDF", many);
+  EXPECT_EQ(Probe(upper, ""), 14);
 }
 
 TEST_F(PdfCore, PasswordResults) {

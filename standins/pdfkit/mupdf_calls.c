@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <mupdf/pdf.h>
+
 /* The programs own their output: the renderer's notes must not reach it. */
 static void Silent(void* user, const char* message) {
   (void)user;
@@ -23,11 +25,6 @@ fz_context* QhNewContext(const fz_locks_context* locks) {
   fz_context* ctx = fz_new_context(NULL, locks, FZ_STORE_DEFAULT);
   if (!ctx) return NULL;
   Quieten(ctx);
-  fz_try(ctx) fz_register_document_handlers(ctx);
-  fz_catch(ctx) {
-    fz_drop_context(ctx);
-    return NULL;
-  }
   return ctx;
 }
 
@@ -39,7 +36,8 @@ fz_context* QhCloneContext(fz_context* ctx) {
 
 fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason, size_t reasonSize) {
   fz_document* doc = NULL;
-  fz_try(ctx) doc = fz_open_document(ctx, utf8Path);
+  /* Straight to the PDF reader: the file's name, whatever its extension, decides nothing. */
+  fz_try(ctx) doc = &pdf_open_document(ctx, utf8Path)->super;
   fz_catch(ctx) {
     KeepReason(ctx, reason, reasonSize);
     return NULL;

@@ -33,6 +33,17 @@ bool DrawPage(HPDF_Doc doc, int number, const PdfFixture& fixture) {
     HPDF_Page_TextOut(page, kTextLeft, fixture.pageSize - kTextBottom + 8, fixture.chineseText.c_str());
     HPDF_Page_EndText(page);
   }
+  if (fixture.textLines > 0) {
+    HPDF_Font font = HPDF_GetFont(doc, "Helvetica", nullptr);
+    if (!font) return false;
+    HPDF_Page_BeginText(page);
+    HPDF_Page_SetFontAndSize(page, font, 9);
+    float y = fixture.pageSize - kBarTop - kBarHeight - 20;
+    for (int line = 0; line < fixture.textLines && y > 20; ++line, y -= 11) {
+      HPDF_Page_TextOut(page, 30, y, "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.");
+    }
+    HPDF_Page_EndText(page);
+  }
   return HPDF_GetError(doc) == HPDF_OK;
 }
 

@@ -8,6 +8,7 @@ struct PdfFixture {
   int pages = 1;
   float pageSize = 200;          // points, width and height
   std::string chineseText;       // code-page-936 text drawn near the top in a non-embedded font
+  int textLines = 0;             // lines of small Latin text below the bar (for benchmarks)
   std::string ownerPassword;     // both empty: not encrypted
   std::string userPassword;
 };
