@@ -36,6 +36,8 @@ function(qh_import_mupdf name file)
 endfunction()
 qh_import_mupdf(qh::freetype ${QH_MUPDF_PREFIX}/lib/libfreetype.a qh::zlib)
 qh_import_mupdf(qh::openjpeg ${QH_MUPDF_PREFIX}/lib/libopenjp2.a)
+target_include_directories(qh::openjpeg INTERFACE "${QH_MUPDF_PREFIX}/include/openjpeg-2.5")
+target_compile_definitions(qh::openjpeg INTERFACE OPJ_STATIC)
 qh_import_mupdf(qh::jbig2dec ${QH_MUPDF_PREFIX}/lib/libjbig2dec.a)
 qh_import_mupdf(qh::mupdf ${QH_MUPDF_PREFIX}/lib/libmupdf.a
   qh::freetype qh::openjpeg qh::jbig2dec qh::jpeg qh::zlib)

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "build_settings.h"
 #include "foundation/files.h"
 #include "foundation/text.h"
+#include "standins/pdf/jpeg_encode.h"
 #include "standins/pdftest/decoded_image.h"
+#include "standins/pdftest/jpx_encode.h"
 #include "standins/pdftest/pdf_fixtures.h"
 #include "standins/pdftest/run_program.h"
 #include "tests/test_folder.h"
@@ -155,6 +159,44 @@ TEST_F(Rasteriser, ChineseTextInAFontThatIsNotEmbeddedIsDrawn) {
   // Four 36-point ideographs: a good part of their boxes is ink; a missing font leaves none.
   int ink = image.DarkCount(static_cast<int>(kTextLeft), static_cast<int>(kTextTop), 190, static_cast<int>(kTextBottom));
   EXPECT_GT(ink, 400);
+}
+
+// Images inside the document go through the JPEG and JPEG 2000 decoders built in.
+TEST_F(Rasteriser, JpegAndJpeg2000ImagesAreDrawn) {
+  const int pixels = 32;
+  unsigned char* j2kData = nullptr;
+  size_t j2kSize = 0;
+  ASSERT_TRUE(QhEncodeSolidJ2k(pixels, 220, 20, 20, &j2kData, &j2kSize));
+  std::string j2k(reinterpret_cast<char*>(j2kData), j2kSize);
+  std::free(j2kData);
+  std::vector<unsigned char> blue(pixels * pixels * 3);
+  for (size_t i = 0; i < blue.size(); i += 3) blue[i + 2] = 220;
+  unsigned char* jpegData = nullptr;
+  unsigned long jpegSize = 0;
+  ASSERT_TRUE(QhEncodeJpeg(blue.data(), pixels, pixels, pixels * 3, 72, 90, &jpegData, &jpegSize));
+  std::string jpeg(reinterpret_cast<char*>(jpegData), jpegSize);
+  std::free(jpegData);
+  std::string pdf = folder_ / "images.pdf";
+  ASSERT_TRUE(MakeImagePdf(pdf, j2k, jpeg, pixels));
+  std::string out = OutFolder("images");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "images";
+  r.format = "bmp";
+  ASSERT_EQ(Rasterise(r).output, "success");
+  TextArray files = PageFiles(out);
+  ASSERT_EQ(files.size(), 1u);
+  DecodedImage image = DecodeImage(Wide(files[0]));
+  ASSERT_TRUE(image.ok);
+  struct Probe {
+    int x, y;
+    bool red, blue;
+  };
+  for (const Probe& p : {Probe{50, 50, true, false}, Probe{150, 50, false, true}, Probe{100, 150, false, false}}) {
+    COLORREF c = image.At(p.x, p.y);
+    EXPECT_EQ(GetRValue(c) > 150 && GetGValue(c) < 80, p.red) << p.x << "," << p.y;
+    EXPECT_EQ(GetBValue(c) > 150 && GetRValue(c) < 80, p.blue) << p.x << "," << p.y;
+  }
 }
 
 TEST_F(Rasteriser, PasswordsDecide) {

@@ -36,6 +36,7 @@ fz_context* QhCloneContext(fz_context* ctx) {
 
 fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason, size_t reasonSize) {
   fz_document* doc = NULL;
+  fz_var(doc);
   /* Straight to the PDF reader: the file's name, whatever its extension, decides nothing. */
   fz_try(ctx) doc = &pdf_open_document(ctx, utf8Path)->super;
   fz_catch(ctx) {
@@ -47,6 +48,7 @@ fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason,
 
 int QhNeedsPassword(fz_context* ctx, fz_document* doc) {
   int needs = 1;
+  fz_var(needs);
   fz_try(ctx) needs = fz_needs_password(ctx, doc);
   fz_catch(ctx) needs = 1;
   return needs;
@@ -54,6 +56,7 @@ int QhNeedsPassword(fz_context* ctx, fz_document* doc) {
 
 int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password) {
   int accepted = 0;
+  fz_var(accepted);
   fz_try(ctx) accepted = fz_authenticate_password(ctx, doc, password);
   fz_catch(ctx) accepted = 0;
   return accepted != 0;
@@ -61,6 +64,7 @@ int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password) {
 
 int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonSize) {
   int count = -1;
+  fz_var(count);
   fz_try(ctx) count = fz_count_pages(ctx, doc);
   fz_catch(ctx) {
     KeepReason(ctx, reason, reasonSize);
@@ -117,6 +121,7 @@ fz_pixmap* QhRenderList(fz_context* ctx, fz_display_list* list, float zoom, char
 
 fz_buffer* QhEncodePng(fz_context* ctx, fz_pixmap* pixmap, int dpi, char* reason, size_t reasonSize) {
   fz_buffer* buffer = NULL;
+  fz_var(buffer);
   fz_try(ctx) {
     fz_set_pixmap_resolution(ctx, pixmap, dpi, dpi);
     buffer = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);

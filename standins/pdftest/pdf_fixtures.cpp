@@ -1,5 +1,6 @@
 #include "standins/pdftest/pdf_fixtures.h"
 
+#include <cstdio>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -47,6 +48,13 @@ bool DrawPage(HPDF_Doc doc, int number, const PdfFixture& fixture) {
   return HPDF_GetError(doc) == HPDF_OK;
 }
 
+std::string ImageObject(const char* filter, const std::string& data, int pixels) {
+  std::string size = std::to_string(pixels);
+  std::string colour = std::string(filter) == "DCTDecode" ? " /ColorSpace /DeviceRGB /BitsPerComponent 8" : "";
+  return "<< /Type /XObject /Subtype /Image /Width " + size + " /Height " + size + colour + " /Filter /" + filter +
+         " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
@@ -80,4 +88,34 @@ bool MakeTestPdf(const std::string& path, const PdfFixture& fixture) {
   if (read != HPDF_OK && read != HPDF_STREAM_EOF) return false;
   bytes.resize(size);
   return WriteBytes(path, bytes);
+}
+
+bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::string& jpeg, int pixels) {
+  const std::string content = "q 100 0 0 100 0 100 cm /J Do Q q 100 0 0 100 100 100 cm /D Do Q";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+      " /Resources << /XObject << /J 5 0 R /D 6 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      ImageObject("JPXDecode", j2k, pixels),
+      ImageObject("DCTDecode", jpeg, pixels),
+  };
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<size_t> offsets;
+  int number = 1;
+  for (const std::string& object : objects) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(number++) + " 0 obj\n" + object + "\nendobj\n";
+  }
+  size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[32];
+    snprintf(entry, sizeof entry, "%010u 00000 n \n", static_cast<unsigned>(offset));
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return WriteBytes(path, std::vector<unsigned char>(pdf.begin(), pdf.end()));
 }
