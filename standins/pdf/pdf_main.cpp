@@ -5,6 +5,9 @@
 #include "standins/pdf/rasteriser_args.h"
 
 int main() {
+  // The converter runs this program hidden and waits for it: a fault must end it, never leave an
+  // invisible error box waiting for a click.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   std::string output;
   try {
     output = RunRasteriser(SplitCommandLine(GetCommandLineW()));

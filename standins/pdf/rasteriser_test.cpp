@@ -208,6 +208,10 @@ TEST_F(Rasteriser, PasswordsDecide) {
   PdfFixture ownerOnly;
   ownerOnly.ownerPassword = "owner";
   std::string open = MakePdf("owner-only.pdf", ownerOnly);
+  PdfFixture chinese;
+  chinese.ownerPassword = "主人";
+  chinese.userPassword = "密码";
+  std::string cjk = MakePdf("chinese.pdf", chinese);
   struct Case {
     const std::string* pdf;
     const char* password;
@@ -216,6 +220,7 @@ TEST_F(Rasteriser, PasswordsDecide) {
   const Case cases[] = {
       {&pdf, "", false}, {&pdf, "wrong", false}, {&pdf, "USER", false},
       {&pdf, "user", true}, {&pdf, "owner pw", true}, {&open, "", true},
+      {&cjk, "码", false}, {&cjk, "密码", true},
   };
   int n = 0;
   for (const Case& c : cases) {

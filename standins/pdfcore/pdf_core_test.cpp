@@ -84,6 +84,11 @@ TEST_F(PdfCore, PasswordResults) {
   ownerOnly.pages = 2;
   ownerOnly.ownerPassword = "owner";
   std::string open = MakePdf("owner-only.pdf", ownerOnly);
+  // Chinese passwords as a Chinese system's PDF writer stores them: code-page-936 bytes.
+  PdfFixture chinese;
+  chinese.ownerPassword = "主人";
+  chinese.userPassword = "密码";
+  std::string cjk = MakePdf("chinese.pdf", chinese);
   struct Case {
     const std::string* path;
     const char* password;
@@ -92,6 +97,7 @@ TEST_F(PdfCore, PasswordResults) {
   const Case cases[] = {
       {&pdf, "", -2}, {&pdf, "wrong", -2}, {&pdf, "user ", -2}, {&pdf, "user", 3}, {&pdf, "owner", 3},
       {&open, "", 2}, {&open, "anything", 2},
+      {&cjk, "", -2}, {&cjk, "密", -2}, {&cjk, "密码", 1}, {&cjk, "主人", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(Probe(*c.path, c.password), c.expected) << *c.path << " [" << c.password << "]";
 }

@@ -32,12 +32,23 @@ static std::string WideToCodePage(const std::wstring& text, UINT codePage) {
 
 std::string WideToUtf8(const std::wstring& text) { return WideToCodePage(text, CP_UTF8); }
 
+// UTF-8 text that the renderer turns back into exactly these bytes before hashing: older
+// encryption takes passwords as PDFDocEncoding, converted from the UTF-8 the renderer is given.
+static std::string BytesThroughDocEncoding(const std::string& bytes) {
+  std::wstring text;
+  for (unsigned char byte : bytes) text += static_cast<wchar_t>(fz_unicode_from_pdf_doc_encoding[byte]);
+  return WideToUtf8(text);
+}
+
 // Documents made on Chinese systems carry passwords as UTF-8 or as code-page-936 bytes, depending
-// on the program that encrypted them; both forms are tried.
+// on the program that encrypted them; every form is tried.
 std::vector<std::string> PasswordCandidates(const std::wstring& password) {
   std::vector<std::string> candidates{WideToUtf8(password)};
   std::string ansi = WideToCodePage(password, 936);
-  if (ansi != candidates.front()) candidates.push_back(ansi);
+  if (ansi != candidates.front()) {
+    candidates.push_back(BytesThroughDocEncoding(ansi));
+    candidates.push_back(ansi);
+  }
   return candidates;
 }
 
