@@ -121,9 +121,24 @@ bool WritePage(fz_context* ctx, fz_pixmap* pixmap, const PageRenderJob& job, con
   return ok;
 }
 
+// Pixel memory held for one page while it is drawn and written, given back however that ends.
+class MemoryReservation {
+ public:
+  MemoryReservation(RenderState& state, unsigned long long bytes) : state_(state), bytes_(bytes) {
+    state_.TakeMemory(bytes_);
+  }
+  ~MemoryReservation() { state_.GiveMemory(bytes_); }
+  MemoryReservation(const MemoryReservation&) = delete;
+  MemoryReservation& operator=(const MemoryReservation&) = delete;
+
+ private:
+  RenderState& state_;
+  unsigned long long bytes_;
+};
+
 void DrawPage(fz_context* ctx, const PageRenderJob& job, const PreparedPage& page, RenderState& state) {
   DisplayListPtr list(ctx, page.list);
-  state.TakeMemory(page.bytes);
+  MemoryReservation memory(state, page.bytes);
   std::string reason;
   char message[256] = "";
   PixmapPtr pixmap(ctx, QhRenderList(ctx, list.get(), job.dpi / 72.0f, message, sizeof message));
@@ -135,8 +150,6 @@ void DrawPage(fz_context* ctx, const PageRenderJob& job, const PreparedPage& pag
     ok = WritePage(ctx, pixmap.get(), job, path, &reason);
     if (ok) state.Written(path);
   }
-  pixmap.reset();
-  state.GiveMemory(page.bytes);
   if (!ok) state.Fail(PageReason(page.number, reason));
 }
 
