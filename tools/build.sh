@@ -11,9 +11,10 @@ triplets=("$@")
 
 "$here/tools/install-packages.sh"
 "$here/tools/build-deps.sh" --fetch
+"$here/tools/build-mupdf.sh" --fetch
 
 # Both dependency trees build side by side; each logs to its own file.
-declare -A prefix
+declare -A prefix mupdf
 for t in "${triplets[@]}"; do
   "$here/tools/build-deps.sh" "$t" > "$build_root.deps-$t" &
 done
@@ -25,10 +26,22 @@ for t in "${triplets[@]}"; do
   [ -f "${prefix[$t]}/.complete" ] || { echo "dependencies for $t did not build" >&2; exit 1; }
 done
 
+# The PDF renderer takes libjpeg from the prefix above.
+for t in "${triplets[@]}"; do
+  "$here/tools/build-mupdf.sh" "$t" "${prefix[$t]}" > "$build_root.mupdf-$t" &
+done
+wait
+for t in "${triplets[@]}"; do
+  mupdf[$t]=$(tail -n1 "$build_root.mupdf-$t")
+  rm -f "$build_root.mupdf-$t"
+  [ -f "${mupdf[$t]}/.complete" ] || { echo "the PDF renderer for $t did not build" >&2; exit 1; }
+done
+
 for t in "${triplets[@]}"; do
   type=Debug
   [ "$t" = i686-w64-mingw32 ] && type=Release   # the shipped build
   cmake -S "$here" -B "$build_root/$t" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-$t.cmake" \
-    -DCMAKE_BUILD_TYPE=$type -DQH_DEPS_PREFIX="${prefix[$t]}" > /dev/null
+    -DCMAKE_BUILD_TYPE=$type -DQH_DEPS_PREFIX="${prefix[$t]}" \
+    -DQH_MUPDF_PREFIX="${mupdf[$t]}" > /dev/null
   cmake --build "$build_root/$t" -j "${QH_JOBS:-$(nproc)}"
 done

@@ -1,0 +1,163 @@
+#include "standins/pdf/image_writers.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "foundation/handles.h"
+#include "standins/pdf/jpeg_encode.h"
+
+namespace {
+
+constexpr int kJpegQuality = 90;
+
+// A file written in pieces; the file is removed again unless Finish succeeds.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::wstring& path)
+      : path_(path),
+        file_(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                          nullptr)),
+        ok_(static_cast<bool>(file_)) {}
+  ~OutputFile() {
+    if (file_ && !finished_) {
+      file_.reset();
+      DeleteFileW(path_.c_str());
+    }
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (ok_ && size > 0) {
+      DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+      DWORD written = 0;
+      ok_ = WriteFile(file_.get(), bytes, chunk, &written, nullptr) && written == chunk;
+      bytes += chunk;
+      size -= chunk;
+    }
+  }
+  bool Finish() {
+    finished_ = ok_;
+    return ok_;
+  }
+
+ private:
+  std::wstring path_;
+  UniqueFile file_;
+  bool ok_;
+  bool finished_ = false;
+};
+
+void PutLe(std::vector<unsigned char>& out, std::size_t at, unsigned value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+unsigned DotsPerMetre(int dpi) { return static_cast<unsigned>(dpi * 10000.0 / 254.0 + 0.5); }
+
+}  // namespace
+
+bool WriteWholeFile(const std::wstring& path, const void* data, std::size_t size) {
+  OutputFile file(path);
+  file.Write(data, size);
+  return file.Finish();
+}
+
+// 24-bit bottom-up bitmap with a 40-byte info header; rows padded to 4 bytes.
+bool WriteBmp(const std::wstring& path, const RgbImage& image) {
+  const std::size_t rowSize = (static_cast<std::size_t>(image.width) * 3 + 3) & ~static_cast<std::size_t>(3);
+  const unsigned long long pixelBytes = static_cast<unsigned long long>(rowSize) * image.height;
+  if (pixelBytes + 54 > 0xFFFFFFFFull) return false;
+  std::vector<unsigned char> header(54, 0);
+  header[0] = 'B';
+  header[1] = 'M';
+  PutLe(header, 2, static_cast<unsigned>(pixelBytes + 54), 4);
+  PutLe(header, 10, 54, 4);
+  PutLe(header, 14, 40, 4);
+  PutLe(header, 18, static_cast<unsigned>(image.width), 4);
+  PutLe(header, 22, static_cast<unsigned>(image.height), 4);
+  PutLe(header, 26, 1, 2);
+  PutLe(header, 28, 24, 2);
+  PutLe(header, 34, static_cast<unsigned>(pixelBytes), 4);
+  PutLe(header, 38, DotsPerMetre(image.dpi), 4);
+  PutLe(header, 42, DotsPerMetre(image.dpi), 4);
+  OutputFile file(path);
+  file.Write(header.data(), header.size());
+  std::vector<unsigned char> row(rowSize, 0);
+  for (int y = image.height - 1; y >= 0; --y) {
+    const unsigned char* source = image.samples + y * image.stride;
+    for (int x = 0; x < image.width; ++x) {
+      row[x * 3] = source[x * 3 + 2];
+      row[x * 3 + 1] = source[x * 3 + 1];
+      row[x * 3 + 2] = source[x * 3];
+    }
+    file.Write(row.data(), row.size());
+  }
+  return file.Finish();
+}
+
+// Baseline little-endian TIFF: uncompressed RGB, one strip, resolution in dots per inch.
+bool WriteTiff(const std::wstring& path, const RgbImage& image) {
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+  const unsigned long long pixelBytes = static_cast<unsigned long long>(rowBytes) * image.height;
+  constexpr unsigned kEntries = 13;
+  constexpr unsigned kIfd = 8;
+  constexpr unsigned kBits = kIfd + 2 + kEntries * 12 + 4;
+  constexpr unsigned kXRes = kBits + 6;
+  constexpr unsigned kYRes = kXRes + 8;
+  constexpr unsigned kData = kYRes + 8;
+  if (pixelBytes + kData > 0xFFFFFFFFull) return false;
+  std::vector<unsigned char> header(kData, 0);
+  header[0] = 'I';
+  header[1] = 'I';
+  PutLe(header, 2, 42, 2);
+  PutLe(header, 4, kIfd, 4);
+  PutLe(header, kIfd, kEntries, 2);
+  struct Entry {
+    unsigned tag, type, count, value;
+  };
+  const Entry entries[kEntries] = {
+      {256, 4, 1, static_cast<unsigned>(image.width)},
+      {257, 4, 1, static_cast<unsigned>(image.height)},
+      {258, 3, 3, kBits},
+      {259, 3, 1, 1},   // no compression
+      {262, 3, 1, 2},   // RGB
+      {273, 4, 1, kData},
+      {277, 3, 1, 3},
+      {278, 4, 1, static_cast<unsigned>(image.height)},
+      {279, 4, 1, static_cast<unsigned>(pixelBytes)},
+      {282, 5, 1, kXRes},
+      {283, 5, 1, kYRes},
+      {284, 3, 1, 1},   // chunky
+      {296, 3, 1, 2},   // inches
+  };
+  std::size_t at = kIfd + 2;
+  for (const Entry& entry : entries) {
+    PutLe(header, at, entry.tag, 2);
+    PutLe(header, at + 2, entry.type, 2);
+    PutLe(header, at + 4, entry.count, 4);
+    PutLe(header, at + 8, entry.value, entry.type == 3 && entry.count == 1 ? 2 : 4);
+    at += 12;
+  }
+  for (int i = 0; i < 3; ++i) PutLe(header, kBits + 2 * i, 8, 2);
+  PutLe(header, kXRes, static_cast<unsigned>(image.dpi), 4);
+  PutLe(header, kXRes + 4, 1, 4);
+  PutLe(header, kYRes, static_cast<unsigned>(image.dpi), 4);
+  PutLe(header, kYRes + 4, 1, 4);
+  OutputFile file(path);
+  file.Write(header.data(), header.size());
+  for (int y = 0; y < image.height; ++y) file.Write(image.samples + y * image.stride, rowBytes);
+  return file.Finish();
+}
+
+bool WriteJpeg(const std::wstring& path, const RgbImage& image) {
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  if (!QhEncodeJpeg(image.samples, image.width, image.height, image.stride, image.dpi, kJpegQuality,
+                    &data, &size)) {
+    return false;
+  }
+  std::unique_ptr<unsigned char, decltype(&std::free)> owned(data, &std::free);
+  return WriteWholeFile(path, owned.get(), size);
+}

@@ -1,0 +1,235 @@
+#include "standins/pdf/page_render.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "standins/pdf/image_writers.h"
+#include "standins/pdf/page_files.h"
+#include "standins/pdfkit/mupdf_calls.h"
+
+namespace {
+
+struct PreparedPage {
+  int number;
+  fz_display_list* list;   // dropped by whichever thread takes the page
+  unsigned long long bytes;
+};
+
+// Shared between the preparing thread and the workers.
+class RenderState {
+ public:
+  explicit RenderState(std::size_t queueLimit) : queueLimit_(queueLimit) {}
+
+  bool Push(const PreparedPage& page) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || queue_.size() < queueLimit_; });
+    if (failed_) return false;
+    queue_.push_back(page);
+    changed_.notify_all();
+    return true;
+  }
+  bool Pop(PreparedPage* page) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || closed_ || !queue_.empty(); });
+    if (failed_ || queue_.empty()) return false;
+    *page = queue_.front();
+    queue_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  void Fail(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failed_) reason_ = reason;
+    failed_ = true;
+    changed_.notify_all();
+  }
+  // Waits until the page's pixels fit beside the pages being drawn.
+  void TakeMemory(unsigned long long bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= kPixelBudget; });
+    inUse_ += bytes;
+  }
+  void GiveMemory(unsigned long long bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inUse_ -= bytes;
+    changed_.notify_all();
+  }
+  void Written(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_.push_back(path);
+  }
+  // After every worker has ended.
+  std::deque<PreparedPage>& Leftovers() { return queue_; }
+  bool Failed() const { return failed_; }
+  const std::string& Reason() const { return reason_; }
+  std::vector<std::wstring>& WrittenFiles() { return written_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<PreparedPage> queue_;
+  std::size_t queueLimit_;
+  bool closed_ = false;
+  bool failed_ = false;
+  std::string reason_;
+  unsigned long long inUse_ = 0;
+  std::vector<std::wstring> written_;
+};
+
+// The renderer's own messages can be long; the converter's status cell needs only a hint.
+std::string PageReason(int page, const std::string& what) {
+  return "page " + std::to_string(page) + ": " + what.substr(0, 100);
+}
+
+bool WritePage(fz_context* ctx, fz_pixmap* pixmap, const PageRenderJob& job, const std::wstring& path,
+               std::string* reason) {
+  RgbImage image;
+  image.samples = fz_pixmap_samples(ctx, pixmap);
+  image.width = fz_pixmap_width(ctx, pixmap);
+  image.height = fz_pixmap_height(ctx, pixmap);
+  image.stride = fz_pixmap_stride(ctx, pixmap);
+  image.dpi = job.dpi;
+  bool ok = false;
+  if (job.format == L"png") {
+    char message[256] = "";
+    BufferPtr png(ctx, QhEncodePng(ctx, pixmap, job.dpi, message, sizeof message));
+    if (!png) {
+      *reason = message;
+      return false;
+    }
+    unsigned char* data = nullptr;
+    std::size_t size = fz_buffer_storage(ctx, png.get(), &data);
+    ok = WriteWholeFile(path, data, size);
+  } else if (job.format == L"jpg") {
+    ok = WriteJpeg(path, image);
+  } else if (job.format == L"bmp") {
+    ok = WriteBmp(path, image);
+  } else {
+    ok = WriteTiff(path, image);
+  }
+  if (!ok) *reason = "cannot write the page file";
+  return ok;
+}
+
+// Pixel memory held for one page while it is drawn and written, given back however that ends.
+class MemoryReservation {
+ public:
+  MemoryReservation(RenderState& state, unsigned long long bytes) : state_(state), bytes_(bytes) {
+    state_.TakeMemory(bytes_);
+  }
+  ~MemoryReservation() { state_.GiveMemory(bytes_); }
+  MemoryReservation(const MemoryReservation&) = delete;
+  MemoryReservation& operator=(const MemoryReservation&) = delete;
+
+ private:
+  RenderState& state_;
+  unsigned long long bytes_;
+};
+
+void DrawPage(fz_context* ctx, const PageRenderJob& job, const PreparedPage& page, RenderState& state) {
+  DisplayListPtr list(ctx, page.list);
+  MemoryReservation memory(state, page.bytes);
+  std::string reason;
+  char message[256] = "";
+  PixmapPtr pixmap(ctx, QhRenderList(ctx, list.get(), job.dpi / 72.0f, message, sizeof message));
+  bool ok = false;
+  if (!pixmap) {
+    reason = message;
+  } else {
+    std::wstring path = PageFileName(job.outputBase, page.number, job.last, job.format);
+    ok = WritePage(ctx, pixmap.get(), job, path, &reason);
+    if (ok) state.Written(path);
+  }
+  if (!ok) state.Fail(PageReason(page.number, reason));
+}
+
+void Worker(fz_context* ctx, const PageRenderJob& job, RenderState& state) {
+  PreparedPage page{};
+  while (state.Pop(&page)) {
+    try {
+      DrawPage(ctx, job, page, state);
+    } catch (const std::exception&) {
+      state.Fail(PageReason(page.number, "out of memory"));
+    }
+  }
+}
+
+void PreparePages(const PageRenderJob& job, RenderState& state) {
+  const float zoom = job.dpi / 72.0f;
+  for (int number = job.first; number <= job.last; ++number) {
+    char message[256] = "";
+    DisplayListPtr list(job.ctx, QhLoadPageList(job.ctx, job.doc, number - 1, message, sizeof message));
+    if (!list) {
+      state.Fail(PageReason(number, message));
+      return;
+    }
+    fz_irect box = QhPixelBox(job.ctx, list.get(), zoom);
+    unsigned long long bytes = PagePixelBytes(box.x1 - box.x0, box.y1 - box.y0);
+    if (bytes == 0 || bytes > kPixelBudget) {
+      state.Fail(PageReason(number, "too large at this resolution"));
+      return;
+    }
+    PreparedPage page{number, list.get(), bytes};
+    if (!state.Push(page)) return;
+    list.release();
+  }
+}
+
+int ThreadCount(const PageRenderJob& job) {
+  int threads = job.threads > 0 ? job.threads : static_cast<int>(std::thread::hardware_concurrency());
+  int pages = job.last - job.first + 1;
+  if (threads > pages) threads = pages;
+  return threads < 1 ? 1 : threads;
+}
+
+}  // namespace
+
+// Zero for an empty page or one whose size overflows the renderer's coordinates.
+unsigned long long PagePixelBytes(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 3;
+}
+
+bool RenderPages(const PageRenderJob& job, std::vector<std::wstring>* written, std::string* reason) {
+  const int threads = ThreadCount(job);
+  RenderState state(static_cast<std::size_t>(threads) * 2);
+  std::vector<ContextPtr> contexts;
+  for (int i = 0; i < threads; ++i) {
+    ContextPtr clone(QhCloneContext(job.ctx));
+    if (!clone) break;
+    contexts.push_back(std::move(clone));
+  }
+  if (contexts.empty()) {
+    *reason = "out of memory";
+    return false;
+  }
+  std::vector<std::thread> workers;
+  for (ContextPtr& ctx : contexts) {
+    try {
+      workers.emplace_back(Worker, ctx.get(), std::cref(job), std::ref(state));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (workers.empty()) {
+    *reason = "cannot start a thread";
+    return false;
+  }
+  PreparePages(job, state);
+  state.Close();
+  for (std::thread& worker : workers) worker.join();
+  for (const PreparedPage& page : state.Leftovers()) fz_drop_display_list(job.ctx, page.list);
+  *written = std::move(state.WrittenFiles());
+  if (state.Failed()) *reason = state.Reason();
+  return !state.Failed();
+}

@@ -1,0 +1,25 @@
+// Renders a page range of an open document into page image files. The calling thread prepares the
+// pages in order; worker threads, one renderer context each, draw and write them in parallel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "standins/pdfkit/mupdf_owners.h"
+
+struct PageRenderJob {
+  fz_context* ctx = nullptr;   // made with lock callbacks, owned by the caller's thread
+  fz_document* doc = nullptr;
+  int first = 0;               // 1-based, inclusive
+  int last = 0;
+  int dpi = 0;
+  std::wstring format;
+  std::wstring outputBase;
+  int threads = 0;             // 0: one per processor
+};
+
+// Pixel memory that pages being drawn may hold at once; a page that needs more fails alone too.
+constexpr unsigned long long kPixelBudget = 512ull << 20;
+
+unsigned long long PagePixelBytes(int width, int height);
+bool RenderPages(const PageRenderJob& job, std::vector<std::wstring>* written, std::string* reason);

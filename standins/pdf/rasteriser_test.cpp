@@ -1,0 +1,298 @@
+// pdf.exe run as the converter runs it: a quoted program path, the access code with the password
+// after a ",", quoted paths, then format, resolution and page range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "build_settings.h"
+#include "foundation/files.h"
+#include "foundation/text.h"
+#include "standins/pdf/jpeg_encode.h"
+#include "standins/pdftest/decoded_image.h"
+#include "standins/pdftest/jpx_encode.h"
+#include "standins/pdftest/pdf_fixtures.h"
+#include "standins/pdftest/run_program.h"
+#include "tests/test_folder.h"
+
+namespace {
+
+std::wstring Wide(const std::string& ansi) { return std::wstring(AsWide(AnsiToUtf16(ansi))); }
+
+struct Request {
+  std::string code = QH_RASTERISER_ACCESS_CODE;
+  std::string password;   // sent quoted after the ","
+  std::string pdf;
+  std::string outputBase;
+  std::string format = "png";
+  int dpi = 72;
+  int first = 1;
+  int last = 1;
+};
+
+ProgramResult Rasterise(const Request& r) {
+  std::string tail = r.password.empty() ? std::string() : ",\"" + r.password + "\"";
+  std::string line = r.code + tail + " \"" + r.pdf + "\" \"" + r.outputBase + "\" " + r.format + " " +
+                     std::to_string(r.dpi) + " " + std::to_string(r.first) + " " + std::to_string(r.last);
+  return RunProgram(L"\"" + ProgramBesideTests(L"pdf.exe") + L"\" " + Wide(line));
+}
+
+// Page files in the folder, in the text order the converter's merges use.
+TextArray PageFiles(const std::string& folder, const std::string& pattern = "*") {
+  TextArray names;
+  FindFiles(folder, pattern, &names, true, false, false);
+  SortTextArray(names);
+  return names;
+}
+
+// The page number a rendered page shows: the length of its bar in page-number steps.
+int PageShown(const DecodedImage& image, int dpi) {
+  int row = static_cast<int>((kBarTop + kBarHeight / 2) * dpi / 72);
+  double step = kBarStep * dpi / 72.0;
+  return static_cast<int>(image.DarkRun(row) / step + 0.5);
+}
+
+class Rasteriser : public testing::Test {
+ protected:
+  std::string MakePdf(const std::string& name, const PdfFixture& fixture) {
+    std::string path = folder_ / name;
+    EXPECT_TRUE(MakeTestPdf(path, fixture));
+    return path;
+  }
+  std::string OutFolder(const std::string& name) {
+    std::string path = folder_.MakeFolder(name);
+    if (!EndsWithBackslash(path)) path += "\\";
+    return path;
+  }
+  TestFolder folder_;
+};
+
+TEST_F(Rasteriser, EveryFormatIsARealImageOfTheRightPage) {
+  PdfFixture fixture;
+  fixture.pages = 3;
+  std::string pdf = MakePdf("three.pdf", fixture);
+  struct Case {
+    const char* format;
+    int dpi;
+  };
+  for (const Case& c : {Case{"png", 72}, Case{"jpg", 72}, Case{"bmp", 72}, Case{"tif", 72}, Case{"png", 144}}) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.dpi));
+    std::string out = OutFolder(std::string(c.format) + std::to_string(c.dpi));
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "three";
+    r.format = c.format;
+    r.dpi = c.dpi;
+    r.last = 3;
+    ProgramResult result = Rasterise(r);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.output, "success");
+    TextArray files = PageFiles(out);
+    ASSERT_EQ(files.size(), 3u);
+    for (int page = 1; page <= 3; ++page) {
+      const std::string& file = files[page - 1];
+      EXPECT_EQ(GetFileExtension(file), std::string(".") + c.format);
+      EXPECT_EQ(GetFileName(file, false).rfind("three", 0), 0u) << file;
+      DecodedImage image = DecodeImage(Wide(file));
+      ASSERT_TRUE(image.ok) << file;
+      EXPECT_EQ(image.width, 200 * c.dpi / 72);
+      EXPECT_EQ(image.height, 200 * c.dpi / 72);
+      EXPECT_FALSE(image.Dark(2, 2));
+      EXPECT_EQ(PageShown(image, c.dpi), page);
+    }
+  }
+}
+
+TEST_F(Rasteriser, PageRangeOfALongDocumentSortsInPageOrder) {
+  PdfFixture fixture;
+  fixture.pages = 15;
+  std::string pdf = MakePdf("long.pdf", fixture);
+  std::string out = OutFolder("long");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "long";
+  r.first = 3;
+  r.last = 15;
+  EXPECT_EQ(Rasterise(r).output, "success");
+  TextArray files = PageFiles(out);
+  ASSERT_EQ(files.size(), 13u);
+  for (size_t i = 0; i < files.size(); ++i) {
+    DecodedImage image = DecodeImage(Wide(files[i]));
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(PageShown(image, 72), static_cast<int>(i) + 3) << files[i];
+  }
+}
+
+TEST_F(Rasteriser, ChinesePathsWithBlanks) {
+  PdfFixture fixture;
+  fixture.pages = 2;
+  std::string pdf = MakePdf("测试 文档.pdf", fixture);
+  std::string out = OutFolder("输出 目录");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "测试 文档";
+  r.format = "jpg";
+  r.first = 2;
+  r.last = 2;
+  EXPECT_EQ(Rasterise(r).output, "success");
+  TextArray files = PageFiles(out, "测试 文档*.jpg");
+  ASSERT_EQ(files.size(), 1u);
+  DecodedImage image = DecodeImage(Wide(files[0]));
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(PageShown(image, 72), 2);
+}
+
+TEST_F(Rasteriser, ChineseTextInAFontThatIsNotEmbeddedIsDrawn) {
+  PdfFixture fixture;
+  fixture.chineseText = "中文字体";
+  std::string pdf = MakePdf("cjk.pdf", fixture);
+  std::string out = OutFolder("cjk");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "cjk";
+  ASSERT_EQ(Rasterise(r).output, "success");
+  TextArray files = PageFiles(out);
+  ASSERT_EQ(files.size(), 1u);
+  DecodedImage image = DecodeImage(Wide(files[0]));
+  ASSERT_TRUE(image.ok);
+  // Four 36-point ideographs: a good part of their boxes is ink; a missing font leaves none.
+  int ink = image.DarkCount(static_cast<int>(kTextLeft), static_cast<int>(kTextTop), 190, static_cast<int>(kTextBottom));
+  EXPECT_GT(ink, 400);
+}
+
+// Images inside the document go through the JPEG and JPEG 2000 decoders built in.
+TEST_F(Rasteriser, JpegAndJpeg2000ImagesAreDrawn) {
+  const int pixels = 32;
+  unsigned char* j2kData = nullptr;
+  size_t j2kSize = 0;
+  ASSERT_TRUE(QhEncodeSolidJ2k(pixels, 220, 20, 20, &j2kData, &j2kSize));
+  std::string j2k(reinterpret_cast<char*>(j2kData), j2kSize);
+  std::free(j2kData);
+  std::vector<unsigned char> blue(pixels * pixels * 3);
+  for (size_t i = 0; i < blue.size(); i += 3) blue[i + 2] = 220;
+  unsigned char* jpegData = nullptr;
+  unsigned long jpegSize = 0;
+  ASSERT_TRUE(QhEncodeJpeg(blue.data(), pixels, pixels, pixels * 3, 72, 90, &jpegData, &jpegSize));
+  std::string jpeg(reinterpret_cast<char*>(jpegData), jpegSize);
+  std::free(jpegData);
+  std::string pdf = folder_ / "images.pdf";
+  ASSERT_TRUE(MakeImagePdf(pdf, j2k, jpeg, pixels));
+  std::string out = OutFolder("images");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "images";
+  r.format = "bmp";
+  ASSERT_EQ(Rasterise(r).output, "success");
+  TextArray files = PageFiles(out);
+  ASSERT_EQ(files.size(), 1u);
+  DecodedImage image = DecodeImage(Wide(files[0]));
+  ASSERT_TRUE(image.ok);
+  struct Probe {
+    int x, y;
+    bool red, blue;
+  };
+  for (const Probe& p : {Probe{50, 50, true, false}, Probe{150, 50, false, true}, Probe{100, 150, false, false}}) {
+    COLORREF c = image.At(p.x, p.y);
+    EXPECT_EQ(GetRValue(c) > 150 && GetGValue(c) < 80, p.red) << p.x << "," << p.y;
+    EXPECT_EQ(GetBValue(c) > 150 && GetRValue(c) < 80, p.blue) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(Rasteriser, PasswordsDecide) {
+  PdfFixture locked;
+  locked.pages = 2;
+  locked.ownerPassword = "owner pw";
+  locked.userPassword = "user";
+  std::string pdf = MakePdf("locked.pdf", locked);
+  PdfFixture ownerOnly;
+  ownerOnly.ownerPassword = "owner";
+  std::string open = MakePdf("owner-only.pdf", ownerOnly);
+  PdfFixture chinese;
+  chinese.ownerPassword = "主人";
+  chinese.userPassword = "密码";
+  std::string cjk = MakePdf("chinese.pdf", chinese);
+  struct Case {
+    const std::string* pdf;
+    const char* password;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {&pdf, "", false}, {&pdf, "wrong", false}, {&pdf, "user", true},
+      {&pdf, "owner pw", true}, {&open, "", true}, {&cjk, "密码", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    std::string out = OutFolder("pw" + std::to_string(n++));
+    Request r;
+    r.pdf = *c.pdf;
+    r.password = c.password;
+    r.outputBase = out + "p";
+    ProgramResult result = Rasterise(r);
+    EXPECT_EQ(result.output == "success", c.succeeds) << result.output;
+    EXPECT_FALSE(result.output.empty());
+    EXPECT_EQ(PageFiles(out).size(), c.succeeds ? 1u : 0u);
+  }
+}
+
+TEST_F(Rasteriser, FailuresGiveAReasonAndNoPageFiles) {
+  PdfFixture fixture;
+  fixture.pages = 3;
+  std::string pdf = MakePdf("three.pdf", fixture);
+  std::string junk = folder_.Write("junk.pdf", "this is not a PDF at all");
+  PdfFixture huge;
+  huge.pageSize = 2000;
+  std::string big = MakePdf("big.pdf", huge);
+  struct Case {
+    const char* what;
+    std::string code, pdf, base;
+    int dpi, first, last;
+  };
+  std::string out = OutFolder("out");
+  const Case cases[] = {
+      {"wrong access code", "87654321", pdf, out + "a", 72, 1, 1},
+      {"pages beyond the end", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 72, 2, 4},
+      {"not a PDF", QH_RASTERISER_ACCESS_CODE, junk, out + "a", 72, 1, 1},
+      {"missing PDF", QH_RASTERISER_ACCESS_CODE, folder_ / "none.pdf", out + "a", 72, 1, 1},
+      {"missing output folder", QH_RASTERISER_ACCESS_CODE, pdf, folder_ / "no such\\a", 72, 1, 3},
+      {"page too large for memory", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1},
+      {"absurd resolution", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 999999999, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Request r;
+    r.code = c.code;
+    r.pdf = c.pdf;
+    r.outputBase = c.base;
+    r.dpi = c.dpi;
+    r.first = c.first;
+    r.last = c.last;
+    ProgramResult result = Rasterise(r);
+    ASSERT_TRUE(result.started);
+    EXPECT_NE(result.output, "success");
+    EXPECT_FALSE(result.output.empty());
+    EXPECT_LT(result.output.size(), 200u);
+    EXPECT_EQ(PageFiles(out).size(), 0u);
+  }
+}
+
+TEST_F(Rasteriser, AFailedPageRemovesThePagesAlreadyWritten) {
+  PdfFixture fixture;
+  fixture.pages = 6;
+  std::string pdf = MakePdf("six.pdf", fixture);
+  std::string out = OutFolder("partial");
+  // Page 4's file name is taken by a folder, so page 4 cannot be written.
+  folder_.MakeFolder("partial\\six_0004.bmp");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "six";
+  r.format = "bmp";
+  r.last = 6;
+  ProgramResult result = Rasterise(r);
+  EXPECT_NE(result.output, "success");
+  EXPECT_NE(result.output.find("page 4"), std::string::npos) << result.output;
+  EXPECT_EQ(PageFiles(out, "*.bmp").size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "standins/pdfkit/mupdf_calls.h"
+
+#include <string.h>
+
+#include <mupdf/pdf.h>
+
+/* The programs own their output: the renderer's notes must not reach it. */
+static void Silent(void* user, const char* message) {
+  (void)user;
+  (void)message;
+}
+
+static void KeepReason(fz_context* ctx, char* reason, size_t reasonSize) {
+  if (!reason || reasonSize == 0) return;
+  strncpy(reason, fz_caught_message(ctx), reasonSize - 1);
+  reason[reasonSize - 1] = 0;
+}
+
+static void Quieten(fz_context* ctx) {
+  fz_set_error_callback(ctx, Silent, NULL);
+  fz_set_warning_callback(ctx, Silent, NULL);
+}
+
+fz_context* QhNewContext(const fz_locks_context* locks) {
+  fz_context* ctx = fz_new_context(NULL, locks, FZ_STORE_DEFAULT);
+  if (!ctx) return NULL;
+  Quieten(ctx);
+  return ctx;
+}
+
+fz_context* QhCloneContext(fz_context* ctx) {
+  fz_context* clone = fz_clone_context(ctx);
+  if (clone) Quieten(clone);
+  return clone;
+}
+
+fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason, size_t reasonSize) {
+  fz_document* doc = NULL;
+  fz_var(doc);
+  /* Straight to the PDF reader: the file's name, whatever its extension, decides nothing. */
+  fz_try(ctx) doc = &pdf_open_document(ctx, utf8Path)->super;
+  fz_catch(ctx) {
+    KeepReason(ctx, reason, reasonSize);
+    return NULL;
+  }
+  return doc;
+}
+
+int QhNeedsPassword(fz_context* ctx, fz_document* doc) {
+  int needs = 1;
+  fz_var(needs);
+  fz_try(ctx) needs = fz_needs_password(ctx, doc);
+  fz_catch(ctx) needs = 1;
+  return needs;
+}
+
+int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password) {
+  int accepted = 0;
+  fz_var(accepted);
+  fz_try(ctx) accepted = fz_authenticate_password(ctx, doc, password);
+  fz_catch(ctx) accepted = 0;
+  return accepted != 0;
+}
+
+int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonSize) {
+  int count = -1;
+  fz_var(count);
+  fz_try(ctx) count = fz_count_pages(ctx, doc);
+  fz_catch(ctx) {
+    KeepReason(ctx, reason, reasonSize);
+    return -1;
+  }
+  return count;
+}
+
+fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, char* reason, size_t reasonSize) {
+  fz_page* page = NULL;
+  fz_display_list* list = NULL;
+  fz_var(page);
+  fz_var(list);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, doc, index);
+    list = fz_new_display_list_from_page(ctx, page);
+  }
+  fz_always(ctx) fz_drop_page(ctx, page);
+  fz_catch(ctx) {
+    KeepReason(ctx, reason, reasonSize);
+    fz_drop_display_list(ctx, list);
+    return NULL;
+  }
+  return list;
+}
+
+fz_irect QhPixelBox(fz_context* ctx, fz_display_list* list, float zoom) {
+  fz_matrix ctm = fz_scale(zoom, zoom);
+  return fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
+}
+
+fz_pixmap* QhRenderList(fz_context* ctx, fz_display_list* list, float zoom, char* reason, size_t reasonSize) {
+  fz_matrix ctm = fz_scale(zoom, zoom);
+  fz_irect box = QhPixelBox(ctx, list, zoom);
+  fz_pixmap* pixmap = NULL;
+  fz_device* device = NULL;
+  fz_var(pixmap);
+  fz_var(device);
+  fz_try(ctx) {
+    pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, NULL, 0);
+    fz_clear_pixmap_with_value(ctx, pixmap, 255);
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, NULL);
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) fz_drop_device(ctx, device);
+  fz_catch(ctx) {
+    KeepReason(ctx, reason, reasonSize);
+    fz_drop_pixmap(ctx, pixmap);
+    return NULL;
+  }
+  return pixmap;
+}
+
+fz_buffer* QhEncodePng(fz_context* ctx, fz_pixmap* pixmap, int dpi, char* reason, size_t reasonSize) {
+  fz_buffer* buffer = NULL;
+  fz_var(buffer);
+  fz_try(ctx) {
+    fz_set_pixmap_resolution(ctx, pixmap, dpi, dpi);
+    buffer = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);
+  }
+  fz_catch(ctx) {
+    KeepReason(ctx, reason, reasonSize);
+    return NULL;
+  }
+  return buffer;
+}

@@ -1,0 +1,27 @@
+// The renderer's calls, each behind a C function that catches the renderer's errors (which unwind
+// with longjmp and must never cross C++ frames). Every function reports failure by its result and
+// copies the renderer's message into reason (may be null).
+#pragma once
+
+#include <stddef.h>
+
+#include <mupdf/fitz.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+fz_context* QhNewContext(const fz_locks_context* locks);
+fz_context* QhCloneContext(fz_context* ctx);
+fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason, size_t reasonSize);
+int QhNeedsPassword(fz_context* ctx, fz_document* doc);
+int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password);
+int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonSize);
+fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, char* reason, size_t reasonSize);
+fz_irect QhPixelBox(fz_context* ctx, fz_display_list* list, float zoom);
+fz_pixmap* QhRenderList(fz_context* ctx, fz_display_list* list, float zoom, char* reason, size_t reasonSize);
+fz_buffer* QhEncodePng(fz_context* ctx, fz_pixmap* pixmap, int dpi, char* reason, size_t reasonSize);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,80 @@
+#include "standins/pdfkit/pdf_document.h"
+
+#include <windows.h>
+
+#include "standins/pdfkit/mupdf_calls.h"
+
+RendererLocks::RendererLocks() noexcept {
+  locks_.user = this;
+  locks_.lock = Lock;
+  locks_.unlock = Unlock;
+}
+
+void RendererLocks::Lock(void* user, int lock) { static_cast<RendererLocks*>(user)->mutexes_[lock].lock(); }
+
+void RendererLocks::Unlock(void* user, int lock) {
+  static_cast<RendererLocks*>(user)->mutexes_[lock].unlock();
+}
+
+ContextPtr NewRendererContext(const fz_locks_context* locks) { return ContextPtr(QhNewContext(locks)); }
+
+static std::string WideToCodePage(const std::wstring& text, UINT codePage) {
+  if (text.empty()) return std::string();
+  int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string result(size > 0 ? size : 0, '\0');
+  if (size > 0) {
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &result[0], size,
+                        nullptr, nullptr);
+  }
+  return result;
+}
+
+std::string WideToUtf8(const std::wstring& text) { return WideToCodePage(text, CP_UTF8); }
+
+// UTF-8 text that the renderer turns back into exactly these bytes before hashing: older
+// encryption takes passwords as PDFDocEncoding, converted from the UTF-8 the renderer is given.
+static std::string BytesThroughDocEncoding(const std::string& bytes) {
+  std::wstring text;
+  for (unsigned char byte : bytes) text += static_cast<wchar_t>(fz_unicode_from_pdf_doc_encoding[byte]);
+  return WideToUtf8(text);
+}
+
+// Documents made on Chinese systems carry passwords as UTF-8 or as code-page-936 bytes, depending
+// on the program that encrypted them; every form is tried.
+std::vector<std::string> PasswordCandidates(const std::wstring& password) {
+  std::vector<std::string> candidates{WideToUtf8(password)};
+  std::string ansi = WideToCodePage(password, 936);
+  if (ansi != candidates.front()) {
+    candidates.push_back(BytesThroughDocEncoding(ansi));
+    candidates.push_back(ansi);
+  }
+  return candidates;
+}
+
+PdfOpenResult OpenPdf(fz_context* ctx, const std::wstring& path, const std::wstring& password,
+                      DocumentPtr* doc, std::string* reason) {
+  char message[256] = "";
+  DocumentPtr opened(ctx, QhOpenDocument(ctx, WideToUtf8(path).c_str(), message, sizeof message));
+  if (!opened) {
+    if (reason) *reason = message;
+    return PdfOpenResult::Unreadable;
+  }
+  if (QhNeedsPassword(ctx, opened.get())) {
+    bool accepted = false;
+    if (!password.empty()) {
+      for (const std::string& candidate : PasswordCandidates(password)) {
+        if (QhAuthenticate(ctx, opened.get(), candidate.c_str())) {
+          accepted = true;
+          break;
+        }
+      }
+    }
+    if (!accepted) {
+      if (reason) *reason = password.empty() ? "password needed" : "wrong password";
+      return PdfOpenResult::PasswordNeeded;
+    }
+  }
+  *doc = std::move(opened);
+  return PdfOpenResult::Opened;
+}

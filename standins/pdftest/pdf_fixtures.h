@@ -1,0 +1,29 @@
+// Test documents made with libharu: square pages whose black bar at the bottom is as long as the
+// page number, optional Chinese text in a font that is not embedded, optional passwords.
+#pragma once
+
+#include <string>
+
+struct PdfFixture {
+  int pages = 1;
+  float pageSize = 200;          // points, width and height
+  std::string chineseText;       // code-page-936 text drawn near the top in a non-embedded font
+  int textLines = 0;             // lines of small Latin text below the bar (for benchmarks)
+  std::string ownerPassword;     // both empty: not encrypted
+  std::string userPassword;
+};
+
+// Bar geometry in points from the top left corner of a page.
+constexpr float kBarLeft = 10;
+constexpr float kBarTop = 140;
+constexpr float kBarHeight = 40;
+constexpr float kBarStep = 8;    // bar length per page number
+// Where the Chinese text lies, in points from the top left corner.
+constexpr float kTextLeft = 10;
+constexpr float kTextTop = 20;
+constexpr float kTextBottom = 70;
+
+bool MakeTestPdf(const std::string& path, const PdfFixture& fixture);
+// One 200-point page: a JPEG 2000 codestream drawn over its top left quarter and a JPEG file over
+// its top right quarter, both square RGB images of the given pixel size.
+bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::string& jpeg, int pixels);

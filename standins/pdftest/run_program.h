@@ -1,0 +1,13 @@
+// Runs a program hidden, as the converter does, and collects everything it writes.
+#pragma once
+
+#include <string>
+
+struct ProgramResult {
+  bool started = false;
+  std::string output;   // standard output and standard error together
+  unsigned long exitCode = 0;
+};
+
+ProgramResult RunProgram(const std::wstring& commandLine);
+std::wstring ProgramBesideTests(const wchar_t* fileName);
