@@ -19,7 +19,7 @@ ListRowRecord ListViewWrapper::GetRow(int row) {
   item.iItem = row;
   item.stateMask = kStateBits;
   item.cchTextMax = 255;
-  Text text = Text::Answer(260);
+  Text text = Text::Answer(260, 255);
   if (!SendItem(LVM_GETITEMA, 0, item, &text)) return record;
   record.text = text.result;
   record.image = item.iImage;
@@ -32,7 +32,7 @@ ListRowRecord ListViewWrapper::GetRow(int row) {
     sub.iItem = row;
     sub.iSubItem = static_cast<int>(j);
     sub.cchTextMax = 255;
-    Text subText = Text::Answer(260);
+    Text subText = Text::Answer(260, 255);
     if (!SendItem(LVM_GETITEMA, 0, sub, &subText)) continue;
     record.texts[j - 1] = subText.result;
     record.images[j - 1] = sub.iImage;

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "controls/list_view.h"
+#include "foundation/text.h"
 
 // A text that travels with a structure: bytes sent to the list (terminating zero included), or a
 // zeroed buffer of a capacity that the list fills.
 struct ListViewWrapper::Text {
   std::string buffer;
   bool answer = false;
+  int limit = 0;   // the cchTextMax given to the list
   std::string result;
 
   static Text Sending(const std::string& text) {
@@ -20,12 +22,15 @@ struct ListViewWrapper::Text {
     t.buffer.assign(text.c_str(), text.size() + 1);
     return t;
   }
-  static Text Answer(int capacity) {
+  static Text Answer(int capacity, int limit) {
     Text t;
     t.buffer.assign(capacity > 0 ? static_cast<size_t>(capacity) : 0, '\0');
     t.answer = true;
+    t.limit = limit;
     return t;
   }
+  static Text Answer(int capacity) { return Answer(capacity, capacity); }
+  void TakeAnswer(const char* bytes, size_t size);
 };
 
 // A buffer of RemoteProcessMemory, freed when the operation ends whatever the message returned.
@@ -49,13 +54,29 @@ inline std::string CutAtZero(const char* bytes, size_t size) {
   return std::string(bytes, zero ? static_cast<const char*>(zero) - bytes : size);
 }
 
+// Wine's ANSI list fills the whole limit without a terminating zero when a text is longer, where
+// Windows stops one byte short; the answer is held to the Windows length, never ending in half a
+// double-byte character.
+inline void ListViewWrapper::Text::TakeAnswer(const char* bytes, size_t size) {
+  result = CutAtZero(bytes, size);
+  if (limit <= 0 || result.size() < static_cast<size_t>(limit)) return;
+  result.resize(static_cast<size_t>(limit) - 1);
+  size_t i = 0;
+  while (i < result.size()) i += IsLeadByte936(static_cast<unsigned char>(result[i])) ? 2 : 1;
+  if (i > result.size()) result.pop_back();
+}
+
 template <typename S>
 LRESULT ListViewWrapper::SendStruct(UINT message, WPARAM wParam, S& data, LPSTR* textField, Text* text,
                                     LRESULT failure, RemoteBlock* sharedBlock) {
   if (!remote_) {
     if (text) *textField = &text->buffer[0];
     LRESULT result = Send(message, wParam, reinterpret_cast<LPARAM>(&data));
-    if (text && text->answer) text->result = *textField ? std::string(*textField) : std::string();
+    if (text && text->answer && *textField) {
+      // The list may answer with a pointer to its own copy instead of filling the buffer.
+      const char* answer = *textField;
+      text->TakeAnswer(answer, answer == &text->buffer[0] ? text->buffer.size() : std::strlen(answer));
+    }
     return result;
   }
   HANDLE process = process_.get();
@@ -76,7 +97,7 @@ LRESULT ListViewWrapper::SendStruct(UINT message, WPARAM wParam, S& data, LPSTR*
   std::memcpy(&data, back.data(), sizeof(S));
   if (text && text->answer) {
     ByteArray bytes = RemoteProcessMemory::Read(process, remoteText->get(), text->buffer.size());
-    text->result = CutAtZero(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    text->TakeAnswer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   return result;
 }
