@@ -101,12 +101,62 @@ class ListTestWindow {
     rect.top = column;
     rect.left = LVIR_BOUNDS;
     SendMessageA(list_, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+    // For column 0 the list answers with the whole row.
+    if (column == 0) rect.right = rect.left + static_cast<LONG>(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 0, 0));
     return rect;
   }
 
  private:
   TestWindow host_;
   HWND list_ = nullptr;   // a child: destroyed with the host
+};
+
+// The client area of a window as drawn, read back into memory.
+class WindowPixels {
+ public:
+  explicit WindowPixels(HWND window) {
+    // Pending paints of the parents first: a list paints over its header's area.
+    PumpTestMessages();
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT client{};
+    GetClientRect(window, &client);
+    width_ = client.right;
+    height_ = client.bottom;
+    WindowDC source(window);
+    UniqueDC memory(CreateCompatibleDC(source.get()));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap || !bits) return;
+    {
+      SelectScope select(memory.get(), bitmap.get());
+      BitBlt(memory.get(), 0, 0, width_, height_, source.get(), 0, 0, SRCCOPY);
+      GdiFlush();
+      const auto* p = static_cast<const unsigned char*>(bits);
+      pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+      for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = RGB(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
+    }
+  }
+  COLORREF At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return CLR_INVALID;
+    return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  }
+  int Count(const RECT& area, COLORREF colour) const {
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) n += At(x, y) == colour;
+    return n;
+  }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<COLORREF> pixels_;
 };
 
 class VersionOverride {
