@@ -33,9 +33,8 @@ class RemoteProcessMemory {
   size_t MappingCount() const { return mappings_.size(); }
 
   // The rights Open asks for: memory operations, reads, writes, and the query that tells the
-  // process's architecture.
-  static constexpr DWORD kAccess =
-      PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_LIMITED_INFORMATION;
+  // process's architecture (the limited form exists from Windows Vista on).
+  static DWORD AccessRights();
 
  private:
   struct Mapping;

@@ -21,6 +21,19 @@ TEST(RemoteProcessMemory, OpensByWindowOrProcessId) {
   EXPECT_FALSE(RemoteProcessMemory::Open(0xFFFFFFF0u));
 }
 
+TEST(RemoteProcessMemory, AsksOnlyForTheRightsItUses) {
+  for (int version : {0x501, 0x600}) {
+    VersionOverride override(version);
+    DWORD rights = RemoteProcessMemory::AccessRights();
+    EXPECT_EQ(rights & PROCESS_CREATE_THREAD, 0u);
+    EXPECT_EQ(rights & ~static_cast<DWORD>(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                           PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION),
+              0u);
+    EXPECT_NE(rights & (PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE), 0u);
+    EXPECT_TRUE(RemoteProcessMemory::Open(GetCurrentProcessId()));
+  }
+}
+
 TEST(RemoteProcessMemory, AllocWriteReadFreeOnTheModernPath) {
   VersionOverride xp(0x501);
   RemoteProcessMemory memory;
