@@ -228,10 +228,14 @@ TEST(ListViewAppearance, OwnerDrawnHeaderWithForcedHeight) {
 TEST(ListViewAppearance, ScrolledToEnd) {
   AppearanceFixture few(2);
   EXPECT_TRUE(few.appearance.IsScrolledToEnd(true));
-  SCROLLINFO info{sizeof(info), SIF_ALL};
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_ALL;
   // Windows has no scroll record for a list without a scroll bar, so the zeroed one is not at the
   // end; Wine keeps a record whose page covers every row.
-  if (!GetScrollInfo(few.window.list(), SB_VERT, &info)) EXPECT_FALSE(few.appearance.IsScrolledToEnd(false));
+  if (!GetScrollInfo(few.window.list(), SB_VERT, &info)) {
+    EXPECT_FALSE(few.appearance.IsScrolledToEnd(false));
+  }
   AppearanceFixture many(60);
   EXPECT_TRUE(many.appearance.IsScrolledToEnd(true));
   EXPECT_FALSE(many.appearance.IsScrolledToEnd(false));
