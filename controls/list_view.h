@@ -21,12 +21,12 @@ class ListViewWrapper {
  public:
   ListViewWrapper() = default;
   ~ListViewWrapper() { Destroy(); }
+  ListViewWrapper(ListViewWrapper&&) = default;
   ListViewWrapper(const ListViewWrapper&) = delete;
   ListViewWrapper& operator=(const ListViewWrapper&) = delete;
 
   void Destroy();
   ListViewWrapper Copy() const;
-  ListViewWrapper(ListViewWrapper&&) = default;
   bool Attach(HWND list, int remote = 0, const std::string& className = "SysListView32");
 
   std::string GetItemText(int row, int column = 0, int capacity = 260);
