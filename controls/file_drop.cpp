@@ -50,6 +50,16 @@ bool AllowDropMessages(HWND window) {
   return filter(window, kCopyGlobalData, allow, nullptr) != FALSE && ok;
 }
 
+std::unique_ptr<FileDropTarget> FileDropTarget::Copy() const {
+  // The copy keeps the routine but receives nothing until it registers itself: one window
+  // procedure chain entry has one owner.
+  auto copy = std::make_unique<FileDropTarget>();
+  copy->window_ = window_;
+  copy->callback_ = callback_;
+  copy->widePaths_ = widePaths_;
+  return copy;
+}
+
 void FileDropTarget::Register(HWND window, DropCallback callback, bool widePaths) {
   Unregister();
   window_ = window;

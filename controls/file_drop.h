@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 
 // Receives the address of a zero-terminated path (UTF-16 in wide mode, code page 936 otherwise),
 // valid only during the call.
@@ -17,6 +18,7 @@ class FileDropTarget {
   FileDropTarget& operator=(const FileDropTarget&) = delete;
 
   void Destroy() { Unregister(); }
+  std::unique_ptr<FileDropTarget> Copy() const;
   void Register(HWND window, DropCallback callback, bool widePaths = false);
   void Unregister();
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -88,6 +88,18 @@ TEST(FileDropTarget, UnregisterPutsTheWindowBack) {
   EXPECT_NE(GlobalSize(memory.get()), 0u) << "nobody finished the drop";
 }
 
+TEST(FileDropTarget, ACopyLeavesTheWindowToItsOriginal) {
+  ListTestWindow window;
+  FileDropTarget target;
+  int calls = 0;
+  target.Register(window.list(), [&](const void*) { ++calls; });
+  std::unique_ptr<FileDropTarget> copy = target.Copy();
+  EXPECT_FALSE(copy->registered());
+  copy.reset();
+  EXPECT_TRUE(Drop(window.list(), {L"C:\\a"}));
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(FileDropTarget, TheRoutineMayUnregisterDuringADrop) {
   ListTestWindow window;
   FileDropTarget target;
