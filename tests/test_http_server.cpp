@@ -155,6 +155,10 @@ struct TestHttpServer::State {
   std::vector<std::thread> connections;
 
   void Serve(UniqueSocket connection) {
+    // A client that connects and never sends must not keep the server from stopping.
+    DWORD timeoutMs = 5000;
+    setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+               sizeof(timeoutMs));
     ReceivedRequest request;
     if (!ReadRequest(connection.get(), request)) return;
     {
