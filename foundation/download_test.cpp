@@ -178,3 +178,16 @@ TEST(HttpDownloadToFile, LineEndsInTheAddressSendNothing) {
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(FileExists(folder / "i.bin"), 0);
 }
+
+TEST(HttpDownloadToFile, HttpsWithTrustedAndUntrustedCertificates) {
+  TestFolder folder;
+  const std::string body = Binary(30000);
+  TestHttpServer server([&body](const ReceivedRequest&) { return Reply(200, body); });
+  std::string trusted = HttpsUrl(server, "/pkg.zip");
+  if (trusted.empty()) GTEST_SKIP() << "the test bed's TLS front does not run";
+  EXPECT_EQ(HttpDownloadToFile(trusted, folder / "secure.zip"), 0);
+  EXPECT_EQ(ReadAll(folder / "secure.zip"), body);
+  EXPECT_EQ(HttpDownloadToFile(HttpsUrl(server, "/pkg.zip", false), folder / "untrusted.zip"), -1);
+  EXPECT_EQ(FileExists(folder / "untrusted.zip"), 0);
+  EXPECT_EQ(server.Requests().size(), 1u);
+}

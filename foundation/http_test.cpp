@@ -422,3 +422,18 @@ TEST(HttpGetText, TextUpToTheFirstZeroByte) {
   EXPECT_EQ(HttpGetText(server.Url("/text")), "中文回复");
   EXPECT_EQ(HttpGetText("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/"), "");
 }
+
+TEST(HttpRequest, HttpsWithTrustedAndUntrustedCertificates) {
+  TestHttpServer server([](const ReceivedRequest& request) { return Reply(200, "secure " + request.body); });
+  std::string trusted = HttpsUrl(server, "/s");
+  if (trusted.empty()) GTEST_SKIP() << "the test bed's TLS front does not run";
+  HttpRequestOptions options;
+  options.url = trusted;
+  options.method = kPost;
+  options.bodyText = "body";
+  EXPECT_EQ(Text(HttpRequest(options)), "secure body");
+  EXPECT_EQ(server.Requests().back().Header("Referer"), trusted);
+  options.url = HttpsUrl(server, "/s", false);
+  EXPECT_TRUE(HttpRequest(options).empty());   // the certificate is refused, nothing is sent
+  EXPECT_EQ(server.Requests().size(), 1u);
+}

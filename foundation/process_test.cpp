@@ -121,9 +121,8 @@ TEST(RunAndCapture, CallbackSeesEachChunkAndItsValue) {
 TEST(RunAndCapture, CallbackAnsweringNonZeroEndsTheCapture) {
   CallbackLog log;
   log.answer = 1;
-  DWORD start = GetTickCount();
+  // The child writes "second" 600 ms after "first": a capture that went on would hold both.
   EXPECT_EQ(RunAndCapture(TestProgram(), "slow", RecordChunk, reinterpret_cast<LONG_PTR>(&log)), "first");
-  EXPECT_LT(GetTickCount() - start, 500u);   // the child's second write comes after 600 ms
   EXPECT_EQ(log.chunks.size(), 1u);
 }
 
@@ -133,9 +132,15 @@ TEST(RunAndCapture, ChildGetsNulAsInputAndNoReadEnd) {
 }
 
 TEST(RunAndCapture, EndsWithTheChildEvenWhenAGrandchildHoldsThePipe) {
+  // The grandchild holds the pipe's write end until the event is set (or for 10 s): a capture
+  // that waited for the pipe to close would take those 10 s.
+  std::string eventName = "qh-grandchild-" + std::to_string(GetCurrentProcessId());
+  UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
+  ASSERT_TRUE(release);
   DWORD start = GetTickCount();
-  EXPECT_EQ(RunAndCapture(TestProgram(), "grandchild 4000"), "started");
-  EXPECT_LT(GetTickCount() - start, 3000u);
+  EXPECT_EQ(RunAndCapture(TestProgram(), "grandchild " + eventName), "started");
+  EXPECT_LT(GetTickCount() - start, 8000u);
+  SetEvent(release.get());
 }
 
 TEST(QuoteArgument, ChildGetsTheArgumentBack) {

@@ -53,10 +53,13 @@ std::string ReadStandardInput() {
   return read == 0 ? "eof" : "data";
 }
 
-void StartSleepingCopy(const std::string& ms) {
+// A copy of this program that inherits our handles (the capture pipe among them) and waits for the
+// named event.
+void StartWaitingCopy(const std::string& eventName) {
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring commandLine = L"\"" + std::wstring(path) + L"\" sleep " + std::wstring(ms.begin(), ms.end());
+  std::wstring commandLine =
+      L"\"" + std::wstring(path) + L"\" waitevent " + std::wstring(eventName.begin(), eventName.end());
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
@@ -119,8 +122,11 @@ int main() {
     Sleep(600);
     Out("second");
   } else if (mode == "grandchild") {
-    StartSleepingCopy(arg);
+    StartWaitingCopy(arg);
     Out("started");
+  } else if (mode == "waitevent") {
+    UniqueHandle event(OpenEventA(SYNCHRONIZE, FALSE, arg.c_str()));
+    if (event) WaitForSingleObject(event.get(), 10000);
   } else if (mode == "sleep") {
     Sleep(static_cast<DWORD>(std::stoul(arg)));
   } else if (mode == "showstate") {

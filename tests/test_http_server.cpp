@@ -4,6 +4,7 @@
 #include "tests/test_http_server.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -207,6 +208,12 @@ std::string TestHttpServer::Url(const std::string& path) const {
 std::vector<ReceivedRequest> TestHttpServer::Requests() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->requests;
+}
+
+std::string HttpsUrl(const TestHttpServer& backend, const std::string& path, bool trusted) {
+  const char* port = getenv(trusted ? "QH_TEST_HTTPS_PORT" : "QH_TEST_HTTPS_UNTRUSTED_PORT");
+  if (!port || !*port) return "";
+  return "https://localhost:" + std::string(port) + "/~" + std::to_string(backend.port()) + path;
 }
 
 int RefusedPort() {

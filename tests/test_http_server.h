@@ -45,5 +45,10 @@ class TestHttpServer {
   std::unique_ptr<State> state_;
 };
 
+// https://localhost:<port>/~<backend port><path>: the same request over HTTPS through the test bed's
+// TLS front (tools/wine/tls.sh), whose certificate the test prefix trusts, or, with trusted false,
+// one that nothing trusts. "" when the front does not run.
+std::string HttpsUrl(const TestHttpServer& backend, const std::string& path, bool trusted = true);
+
 // A local port that refuses connections (bound and closed again just before).
 int RefusedPort();
