@@ -73,12 +73,13 @@ int HttpDownloadToFile(const std::string& url, const std::string& filePath, cons
   if (url.find_first_of("\r\n") != std::string::npos) return -1;
   UniqueInternet session = OpenSession();
   if (!session) return -1;
-  UniqueInternet request(InternetOpenUrlA(session.get(), url.c_str(), kDownloadRequestHeaders,
-                                          sizeof(kDownloadRequestHeaders) - 1, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                                          INTERNET_FLAG_PRAGMA_NOCACHE, 0));
+  UniqueInternet request(
+      InternetOpenUrlA(session.get(), url.c_str(), kDownloadRequestHeaders, sizeof(kDownloadRequestHeaders) - 1,
+                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
   if (!request || !IsUsableResponse(request.get())) return -1;
   ByteArray widePath = AnsiToUtf16(filePath);
-  UniqueFile file(CreateFileW(AsWide(widePath), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(
+      CreateFileW(AsWide(widePath), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return -1;
   bool complete = Transfer(request.get(), file.get(), progress);
   file.reset();

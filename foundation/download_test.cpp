@@ -67,8 +67,9 @@ TEST(HttpDownloadToFile, ResponsesAndResults) {
       {"whole body", Reply(200, body), 0, body},
       {"no length", Raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body), 0, body},
       {"empty body", Reply(200, ""), 0, ""},
-      {"chunked", Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + Chunked(body, 7000)),
-       0, body},
+      {"chunked",
+       Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + Chunked(body, 7000)), 0,
+       body},
       {"204", Reply(204, ""), 0, ""},
       {"404 page", Reply(404, "<html>not found</html>"), -1, "<missing>"},
       {"500 page", Reply(500, "oops"), -1, "<missing>"},
@@ -163,7 +164,8 @@ TEST(HttpDownloadToFile, RequestHeadersAndAgent) {
   EXPECT_EQ(request.requestLine, "GET /h?v=1 HTTP/1.1");
   EXPECT_EQ(request.Header("Accept"), "*/*");
   EXPECT_EQ(request.Header("Accept-Language"), "zh-cn");
-  EXPECT_EQ(request.Header("User-Agent"), "Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
+  EXPECT_EQ(request.Header("User-Agent"),
+            "Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
   EXPECT_EQ(request.Header("Accept-Encoding"), "");
   std::string agent = DownloadAgentName();
   EXPECT_EQ(agent.substr(0, 5), "Agent");

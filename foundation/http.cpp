@@ -38,7 +38,9 @@ bool ContainsNoCase(const std::string& text, const std::string& what) {
   return Find(text, what, 0, true) != std::string::npos;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -130,7 +132,9 @@ ByteArray ReadBody(HINTERNET request) {
   ByteArray body;
   unsigned char piece[kReadPieceSize];
   DWORD read = 0;
-  while (InternetReadFile(request, piece, sizeof(piece), &read) && read > 0) body.insert(body.end(), piece, piece + read);
+  while (InternetReadFile(request, piece, sizeof(piece), &read) && read > 0) {
+    body.insert(body.end(), piece, piece + read);
+  }
   return body;
 }
 
@@ -189,7 +193,8 @@ std::string HttpUserAgent(const std::string& headers) {
 }
 
 std::string HttpRequestHeaders(const HttpRequestOptions& options) {
-  std::string headers = options.normaliseHeaderNames ? NormaliseHeaderNames(options.extraHeaders) : options.extraHeaders;
+  std::string headers =
+      options.normaliseHeaderNames ? NormaliseHeaderNames(options.extraHeaders) : options.extraHeaders;
   if (options.completeHeaders) {
     if (headers.empty()) headers = "Accept: */*";
     if (!ContainsNoCase(headers, "Accept:")) headers += std::string(kCrLf) + "Accept: */*";
@@ -216,7 +221,8 @@ DWORD HttpRequestFlags(const std::string& url, bool cookiesGiven, bool noRedirec
   if (cookiesGiven) flags |= INTERNET_FLAG_NO_COOKIES;
   if (noRedirect) flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
   // Nothing here weakens HTTPS: no flag ignores certificate errors or a redirect down to HTTP.
-  flags |= LowerAscii936(url.substr(0, 8)) == "https://" ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+  flags |=
+      LowerAscii936(url.substr(0, 8)) == "https://" ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
   return flags;
 }
 

@@ -106,7 +106,8 @@ TEST(HttpHelpers, RequestHeadersByteForByte) {
   } cases[] = {
       {"", 0, nullptr, true, true, "Accept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn"},
       {"", 1, nullptr, true, true,
-       "Accept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded"},
+       "Accept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\n"
+       "Content-Type: application/x-www-form-urlencoded"},
       {"content-type: text/json", 1, nullptr, true, true,
        "Content-Type: text/json\r\nAccept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn"},
       {"accept: text/html\r\nreferer: r\r\naccept-language: en", 0, nullptr, true, true,
@@ -347,7 +348,8 @@ TEST(HttpRequest, CookiesSentReturnedAndMerged) {
 TEST(HttpRequest, HeaderBlockLargerThanTheBufferKeepsItsCookies) {
   std::string filler;
   for (int i = 0; i < 100; ++i) filler += "X-Filler-" + std::to_string(i) + ": " + std::string(60, 'f') + "\r\n";
-  TestHttpServer server([&filler](const ReceivedRequest&) { return Reply(200, "ok", filler + "Set-Cookie: s=9; path=/\r\n"); });
+  TestHttpServer server(
+      [&filler](const ReceivedRequest&) { return Reply(200, "ok", filler + "Set-Cookie: s=9; path=/\r\n"); });
   std::string headers, returned;
   HttpRequestOptions options;
   options.url = server.Url("/big");

@@ -35,8 +35,7 @@ ComPtr<IWbemServices> ConnectServices(const std::string& nameSpace) {
   if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, locator.put_void()))) return {};
   UniqueBstr resource = MakeBstr(nameSpace);
   ComPtr<IWbemServices> services;
-  if (FAILED(locator->ConnectServer(resource.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                    services.put()))) {
+  if (FAILED(locator->ConnectServer(resource.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services.put()))) {
     return {};
   }
   CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
@@ -142,7 +141,8 @@ std::string VolumeSerialHexFrom(const VolumeSerialSources& sources) {
 
 MachineIdSources SystemMachineIdSources() {
   return {[](TextArray& names) { return DiskDriveInfo().ListDiskNames(names); },
-          [](const std::string& name) { return DiskDriveInfo().GetSerialNumber(name); }, [] { return VolumeSerialHex(); }};
+          [](const std::string& name) { return DiskDriveInfo().GetSerialNumber(name); },
+          [] { return VolumeSerialHex(); }};
 }
 
 VolumeSerialSources SystemVolumeSerialSources() { return {QueryDriveType, ReadVolumeSerial}; }

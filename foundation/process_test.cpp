@@ -146,8 +146,9 @@ TEST(RunAndCapture, EndsWithTheChildEvenWhenAGrandchildHoldsThePipe) {
 TEST(QuoteArgument, ChildGetsTheArgumentBack) {
   const std::string k5C = "\x81\x5C";   // a double-byte character whose second byte is "\"
   std::vector<std::string> arguments = {
-      "plain", "two words", "", "C:\\Program Files\\a b\\", "say \"hi\"", "a\\\"b", "a\\\\", "\\\\server\\share",
-      "tab\there", "中文 路径\\文件.pdf", "结尾" + k5C, "空 格" + k5C, k5C + "\"" + k5C, "密码 " + k5C + " \\",
+      "plain", "two words", "", "C:\\Program Files\\a b\\", "say \"hi\"", "a\\\"b", "a\\\\",
+      "\\\\server\\share", "tab\there", "中文 路径\\文件.pdf", "结尾" + k5C, "空 格" + k5C,
+      k5C + "\"" + k5C, "密码 " + k5C + " \\",
   };
   std::string commandLine = "args";
   std::string expected;
