@@ -294,7 +294,9 @@ int GetUrlPort(const std::string& url) {
 
 std::string GetUrlPath(const std::string& url) {
   std::string host = GetUrlHost(url, true);
-  size_t at = Find(url, host, 0, true);
+  // The host is looked for after the scheme, which could hold the host's letters itself.
+  size_t scheme = url.find("://");
+  size_t at = Find(url, host, scheme == std::string::npos ? 0 : scheme + 3, true);
   if (at == std::string::npos) return "/";
   size_t slash = url.find('/', at + host.size());
   return slash == std::string::npos ? "/" : url.substr(slash);

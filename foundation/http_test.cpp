@@ -33,6 +33,9 @@ TEST(HttpHelpers, UrlParts) {
       {"https://example.com/", "example.com", "example.com", 443, "/"},
       {"http://127.0.0.1:8080/a/b?c=D&e=/f", "127.0.0.1", "127.0.0.1:8080", 8080, "/a/b?c=D&e=/f"},
       {"https://Ex.com:444", "ex.com", "ex.com:444", 444, "/"},
+      {"http://h/p", "h", "h", 80, "/p"},
+      {"HTTP://T/Q", "t", "t", 80, "/Q"},
+      {"s/x", "s", "s", 80, "/x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GetUrlHost(c.url, false), c.host) << c.url;
