@@ -148,10 +148,8 @@ MachineIdSources SystemMachineIdSources() {
 VolumeSerialSources SystemVolumeSerialSources() { return {QueryDriveType, ReadVolumeSerial}; }
 
 int QueryDriveType(const std::string& driveLetter) {
-  HRESULT init = CoInitialize(nullptr);
-  int type = ReadDriveType(driveLetter);
-  if (SUCCEEDED(init)) CoUninitialize();
-  return type;
+  ComScope com;
+  return ReadDriveType(driveLetter);
 }
 
 std::string DigestSerial(const std::string& text) {
