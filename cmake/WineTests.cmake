@@ -13,7 +13,10 @@ include(GoogleTest)
 if(QH_RUN_TESTS)
   add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/start.sh ${QH_WINE_STATE})
   add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/stop.sh ${QH_WINE_STATE})
+  # HTTPS on https://localhost for the tests, with a test CA trusted in this prefix only.
+  add_test(NAME wine_tls COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/tls.sh ${QH_WINE_STATE})
   set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  set_tests_properties(wine_tls PROPERTIES FIXTURES_SETUP wine DEPENDS wine_start TIMEOUT 120)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 endif()
 

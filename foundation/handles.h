@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <oleauto.h>
 #include <wininet.h>
 
 #include <utility>
@@ -71,6 +72,7 @@ using UniqueIcon = UniqueOwner<HandleTraits<HICON, NullValue<HICON>, DestroyIcon
 using UniqueMenu = UniqueOwner<HandleTraits<HMENU, NullValue<HMENU>, DestroyMenu>>;
 // VirtualAlloc reservations, released whole.
 using UniqueVirtualMemory = UniqueOwner<HandleTraits<void*, NullValue<void*>, ReleaseVirtualMemory>>;
+using UniqueBstr = UniqueOwner<HandleTraits<BSTR, NullValue<BSTR>, SysFreeString>>;
 template <typename T>
 using UniqueGdi = UniqueOwner<HandleTraits<T, NullValue<T>, DeleteGdiObject>>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;
@@ -178,3 +180,35 @@ class ComScope {
 // Unwind data registered with RtlAddFunctionTable for code the system loader does not know.
 using UniqueFunctionTable = UniqueOwner<HandleTraits<PRUNTIME_FUNCTION, NullValue<PRUNTIME_FUNCTION>, RtlDeleteFunctionTable>>;
 #endif
+// A VARIANT cleared at the end of its life. Move-only; Copy() makes an independent VariantCopy.
+class UniqueVariant {
+ public:
+  UniqueVariant() noexcept { VariantInit(&value_); }
+  UniqueVariant(UniqueVariant&& other) noexcept : value_(other.value_) { VariantInit(&other.value_); }
+  UniqueVariant& operator=(UniqueVariant&& other) noexcept {
+    if (this != &other) {
+      VariantClear(&value_);
+      value_ = other.value_;
+      VariantInit(&other.value_);
+    }
+    return *this;
+  }
+  UniqueVariant(const UniqueVariant&) = delete;
+  UniqueVariant& operator=(const UniqueVariant&) = delete;
+  ~UniqueVariant() { VariantClear(&value_); }
+
+  const VARIANT& get() const noexcept { return value_; }
+  VARIANT* put() noexcept {
+    VariantClear(&value_);
+    return &value_;
+  }
+  UniqueVariant Copy() const noexcept {
+    UniqueVariant copy;
+    // VariantCopy reads its source only; older headers leave the const out.
+    VariantCopy(&copy.value_, const_cast<VARIANT*>(&value_));
+    return copy;
+  }
+
+ private:
+  VARIANT value_;
+};

@@ -9,6 +9,7 @@ packages=(
   libz-mingw-w64-dev nasm googletest
   wine64 xvfb x11-utils fonts-wqy-microhei imagemagick locales
   fonts-droid-fallback
+  python3 openssl xxd
 )
 
 missing=()

@@ -18,6 +18,11 @@ qh_wine_env() {
       *) export DISPLAY=:$display ;;
     esac
   fi
+  # The TLS front of tls.sh, when it runs: tests find its ports here.
+  if [ -s "$state/tls/untrusted-port" ]; then
+    export QH_TEST_HTTPS_PORT=$(cat "$state/tls/server-port")
+    export QH_TEST_HTTPS_UNTRUSTED_PORT=$(cat "$state/tls/untrusted-port")
+  fi
   QH_WINE=/usr/lib/wine/wine64
   QH_WINESERVER=/usr/lib/wine/wineserver64
 }

@@ -1,0 +1,90 @@
+#include "foundation/download.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <vector>
+
+#include "foundation/handles.h"
+#include "foundation/process.h"
+#include "foundation/text.h"
+
+// No Accept-Encoding: a compressed body would reach the file undecoded and its length would not
+// match the progress total.
+const char kDownloadRequestHeaders[] =
+    "Accept: */*\r\nAccept-Language: zh-cn\r\n"
+    "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)";
+
+namespace {
+
+const DWORD kReadBufferSize = 10240;
+const DWORD kElapsedWhenZero = 30;
+
+UniqueInternet OpenSession() {
+  DWORD state = 0;
+  InternetGetConnectedState(&state, 0);
+  DWORD access = (state & INTERNET_CONNECTION_PROXY) ? INTERNET_OPEN_TYPE_PRECONFIG
+                                                     : INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
+  return UniqueInternet(InternetOpenA(DownloadAgentName().c_str(), access, nullptr, nullptr, 0));
+}
+
+bool QueryNumber(HINTERNET url, DWORD query, DWORD& value) {
+  DWORD size = sizeof(value);
+  return HttpQueryInfoA(url, query | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr) != 0;
+}
+
+// An error page is no download, and a body we would have to decode is not the file asked for.
+bool IsUsableResponse(HINTERNET url) {
+  DWORD status = 0;
+  if (!QueryNumber(url, HTTP_QUERY_STATUS_CODE, status) || status < 200 || status > 299) return false;
+  char encoding[64] = {};
+  DWORD size = sizeof(encoding);
+  if (!HttpQueryInfoA(url, HTTP_QUERY_CONTENT_ENCODING, encoding, &size, nullptr)) return true;
+  return lstrcmpiA(encoding, "identity") == 0;
+}
+
+// Copies the body into the file; false on a read or write failure or a body shorter than announced.
+bool Transfer(HINTERNET url, HANDLE file, const DownloadProgressCallback& progress) {
+  DWORD total = 0;
+  bool lengthKnown = QueryNumber(url, HTTP_QUERY_CONTENT_LENGTH, total);
+  if (!lengthKnown) total = 0;
+  DWORD start = GetTickCount();
+  std::vector<unsigned char> buffer(kReadBufferSize);
+  uint64_t done = 0;
+  for (;;) {
+    DWORD read = 0;
+    if (!InternetReadFile(url, buffer.data(), kReadBufferSize, &read)) return false;
+    if (read == 0) return !lengthKnown || done >= total;
+    DWORD written = 0;
+    if (!WriteFile(file, buffer.data(), read, &written, nullptr) || written != read) return false;
+    done += read;
+    DWORD elapsed = GetTickCount() - start;
+    if (progress) progress(total, static_cast<uint32_t>(done), elapsed ? elapsed : kElapsedWhenZero);
+  }
+}
+
+}  // namespace
+
+std::string DownloadAgentName() { return "Agent" + std::to_string(GetTickCount()); }
+
+int HttpDownloadToFile(const std::string& url, const std::string& filePath, const DownloadProgressCallback& progress) {
+  DoEventsIfInputPending();
+  // A line end in the address would add header lines of its own to the request.
+  if (url.find_first_of("\r\n") != std::string::npos) return -1;
+  UniqueInternet session = OpenSession();
+  if (!session) return -1;
+  UniqueInternet request(
+      InternetOpenUrlA(session.get(), url.c_str(), kDownloadRequestHeaders, sizeof(kDownloadRequestHeaders) - 1,
+                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
+  if (!request || !IsUsableResponse(request.get())) return -1;
+  ByteArray widePath = AnsiToUtf16(filePath);
+  UniqueFile file(
+      CreateFileW(AsWide(widePath), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return -1;
+  bool complete = Transfer(request.get(), file.get(), progress);
+  file.reset();
+  if (complete) return 0;
+  // A partial file must not pass for the package it was meant to be.
+  DeleteFileW(AsWide(widePath));
+  return -1;
+}
