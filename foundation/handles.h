@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <oleauto.h>
 #include <wininet.h>
 
 #include <utility>
@@ -71,6 +72,7 @@ using UniqueHglobal = UniqueOwner<HandleTraits<HGLOBAL, NullValue<HGLOBAL>, Glob
 using UniqueDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, DeleteDC>>;
 using UniqueIcon = UniqueOwner<HandleTraits<HICON, NullValue<HICON>, DestroyIcon>>;
 using UniqueMenu = UniqueOwner<HandleTraits<HMENU, NullValue<HMENU>, DestroyMenu>>;
+using UniqueBstr = UniqueOwner<HandleTraits<BSTR, NullValue<BSTR>, SysFreeString>>;
 template <typename T>
 using UniqueGdi = UniqueOwner<HandleTraits<T, NullValue<T>, DeleteGdiObject>>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;
@@ -172,4 +174,37 @@ class ComScope {
 
  private:
   HRESULT result_;
+};
+
+// A VARIANT cleared at the end of its life. Move-only; Copy() makes an independent VariantCopy.
+class UniqueVariant {
+ public:
+  UniqueVariant() noexcept { VariantInit(&value_); }
+  UniqueVariant(UniqueVariant&& other) noexcept : value_(other.value_) { VariantInit(&other.value_); }
+  UniqueVariant& operator=(UniqueVariant&& other) noexcept {
+    if (this != &other) {
+      VariantClear(&value_);
+      value_ = other.value_;
+      VariantInit(&other.value_);
+    }
+    return *this;
+  }
+  UniqueVariant(const UniqueVariant&) = delete;
+  UniqueVariant& operator=(const UniqueVariant&) = delete;
+  ~UniqueVariant() { VariantClear(&value_); }
+
+  const VARIANT& get() const noexcept { return value_; }
+  VARIANT* put() noexcept {
+    VariantClear(&value_);
+    return &value_;
+  }
+  UniqueVariant Copy() const noexcept {
+    UniqueVariant copy;
+    // VariantCopy reads its source only; older headers leave the const out.
+    VariantCopy(&copy.value_, const_cast<VARIANT*>(&value_));
+    return copy;
+  }
+
+ private:
+  VARIANT value_;
 };

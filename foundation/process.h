@@ -1,0 +1,32 @@
+// Handing work to other programs: shell open and run, running a program hidden with its output
+// captured, and letting pending user input run while a long operation holds the UI thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Called with each chunk a captured child wrote (zero-terminated, valid only during the call), the
+// caller's value and 0. Any answer but 0 ends the capture; the child then runs on by itself.
+using OutputChunkCallback = int (*)(const char* chunk, LONG_PTR value, LONG_PTR reserved);
+
+// Show modes of RunFile; any other value shows a normal window.
+enum RunFileShowMode { kShowNormal = 0, kShowHidden = 1, kShowMinimizedNoActivate = 2, kShowMaximized = 3 };
+
+// Opens a document, folder or web address with its associated program. True when the shell
+// accepted it.
+bool ShellOpen(const std::string& target);
+// Starts a file through the shell. False when the shell could not start it.
+bool RunFile(const std::string& file, const std::string& parameters = "", int showMode = kShowNormal);
+int ShowModeToWindowState(int showMode);
+
+// Runs program (a full path, never searched for) hidden with arguments, and returns everything it
+// wrote to standard output and standard error in the order read; "" when it could not start.
+std::string RunAndCapture(const std::string& program, const std::string& arguments,
+                          OutputChunkCallback callback = nullptr, LONG_PTR callbackValue = 0);
+// One argument quoted so that the standard Windows command-line rules give it back unchanged; for
+// outside text (paths, passwords) put on a command line.
+std::string QuoteArgument(const std::string& argument);
+
+// Processes the thread's pending window messages when mouse or keyboard input waits.
+void DoEventsIfInputPending();
