@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 
+#include <cstddef>
 #include <cwchar>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #ifndef _WIN64
 static_assert(sizeof(PROCESSENTRY32W) == 556, "process entry as the system lays it out");
+static_assert(offsetof(UNICODE_STRING, Buffer) == 4, "counted string as the system lays it out");
 #endif
 
 namespace {

@@ -148,10 +148,13 @@ TEST_F(RemoveListedPathsTest, RunningProgramIsStoppedOnlyFromTheListedFile) {
   WaitUntilStarted(inList.get());
   WaitUntilStarted(other.get());
 
-  EXPECT_TRUE(TerminateProcessesOfFile("qhapp", listed, true));
-  EXPECT_EQ(WaitForSingleObject(inList.get(), 5000), WAIT_OBJECT_0);
-  EXPECT_TRUE(IsRunning(other.get())) << "same name, other folder";
   EXPECT_FALSE(TerminateProcessesOfFile("", listed, true));
+  EXPECT_TRUE(IsRunning(inList.get()));
+  RemoveListedPaths({listed}, own_, temp_);
+  EXPECT_EQ(WaitForSingleObject(inList.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_FALSE(Exists(listed));
+  EXPECT_TRUE(IsRunning(other.get())) << "same name, other folder";
+  EXPECT_TRUE(Exists(elsewhere));
   TerminateProcess(other.get(), 0);
   WaitForSingleObject(other.get(), 5000);
 }
