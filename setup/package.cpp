@@ -32,7 +32,7 @@ std::string WithoutTrailingSeparators(std::string path) {
 }
 
 // An open resource update that is thrown away unless committed.
-inline void DiscardResourceUpdate(HANDLE update) noexcept { EndUpdateResourceW(update, TRUE); }
+void DiscardResourceUpdate(HANDLE update) noexcept { EndUpdateResourceW(update, TRUE); }
 using UniqueResourceUpdate = UniqueOwner<HandleTraits<HANDLE, NullValue<HANDLE>, DiscardResourceUpdate>>;
 
 // Resource compilers store string names in upper case and FindResource looks them up that way;

@@ -15,6 +15,8 @@ namespace {
 struct Entry {
   std::string name;
   std::string content;
+  unsigned long attributes = 0;
+  unsigned long flags = 0;
 };
 
 void MakeZip(const std::string& path, const std::vector<Entry>& entries) {
@@ -25,8 +27,10 @@ void MakeZip(const std::string& path, const std::vector<Entry>& entries) {
   ASSERT_NE(zip, nullptr);
   for (const Entry& entry : entries) {
     zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION),
+    info.external_fa = entry.attributes;
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                      0, 0, entry.flags, 0),
               ZIP_OK);
     zipWriteInFileInZip(zip, entry.content.data(), static_cast<unsigned>(entry.content.size()));
     zipCloseFileInZip(zip);
@@ -127,6 +131,18 @@ TEST_F(PackageTest, TempFolderEntryAloneAddsNoLine) {
   EXPECT_EQ(Extract(), "");
   EXPECT_EQ(IsDirectory(install_), 1) << "the install folder is made";
   EXPECT_EQ(IsDirectory(GetTempFolder()), 1);
+}
+
+TEST_F(PackageTest, Utf8NamesAndFileAttributes) {
+  MakeZip(package_, {{u8"{app}/青禾.txt", "utf8", 0, 1u << 11}, {"{app}/ro.txt", "old", FILE_ATTRIBUTE_READONLY}});
+  EXPECT_EQ(Extract(), install_ + "\\青禾.txt\r\n" + install_ + "\\ro.txt\r\n");
+  EXPECT_EQ(ReadText(install_ + "\\青禾.txt"), "utf8");
+  DWORD attributes = GetFileAttributesW(std::wstring(AsWide(AnsiToUtf16(install_ + "\\ro.txt"))).c_str());
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY));
+
+  MakeZip(package_, {{"{app}/ro.txt", "new"}});
+  Extract();
+  EXPECT_EQ(ReadText(install_ + "\\ro.txt"), "new") << "a read-only file of an earlier install is replaced";
 }
 
 TEST_F(PackageTest, EmptyArchiveAndMissingPackage) {

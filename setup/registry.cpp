@@ -1,5 +1,7 @@
 #include "setup/registry.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/handles.h"

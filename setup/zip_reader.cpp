@@ -11,12 +11,16 @@ constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 bool CurrentInfo(unzFile archive, unz_file_info64* info, std::string* name) {
-  char buffer[1024];
-  if (unzGetCurrentFileInfo64(archive, info, buffer, sizeof(buffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
+  if (unzGetCurrentFileInfo64(archive, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  // The whole name: a name cut short would name another place.
+  std::string buffer(info->size_filename + 1, '\0');
+  if (unzGetCurrentFileInfo64(archive, info, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr,
+                              0) != UNZ_OK) {
     return false;
   }
-  *name = buffer;
-  if (info->flag & kUtf8NameFlag) *name = Utf8ToAnsi(*name);
+  buffer.resize(info->size_filename);
+  if (buffer.find('\0') != std::string::npos) return false;
+  *name = (info->flag & kUtf8NameFlag) ? Utf8ToAnsi(buffer) : buffer;
   return true;
 }
 
