@@ -187,8 +187,9 @@ UniqueHandle StartRemover(const Installation& installation, HWND* question) {
   return remover;
 }
 
-// One test for both answers: they share the product's uninstall key and shortcuts.
-TEST(RemoverProgram, NoChangesNothingAndYesRemovesTheInstallation) {
+// Both tests use the product's own uninstall key and shortcuts; CMake keeps them from running at
+// the same time.
+TEST(RemoverProgram, AnswerNoChangesNothing) {
   Installation installation;
   ASSERT_NO_FATAL_FAILURE(installation.Make());
   HWND question = nullptr;
@@ -208,8 +209,13 @@ TEST(RemoverProgram, NoChangesNothingAndYesRemovesTheInstallation) {
   EXPECT_TRUE(installation.KeyExists());
   EXPECT_TRUE(installation.ShortcutsExist());
   EXPECT_EQ(WaitForSingleObject(installation.listedApp_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
 
-  remover = StartRemover(installation, &question);
+TEST(RemoverProgram, AnswerYesRemovesTheInstallation) {
+  Installation installation;
+  ASSERT_NO_FATAL_FAILURE(installation.Make());
+  HWND question = nullptr;
+  UniqueHandle remover = StartRemover(installation, &question);
   ASSERT_TRUE(remover);
   ASSERT_NE(question, nullptr) << "no question box";
   PostMessageW(question, WM_COMMAND, IDYES, 0);
