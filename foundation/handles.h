@@ -51,9 +51,12 @@ struct HandleTraits {
 
 template <typename T>
 constexpr T NullValue() noexcept { return nullptr; }
+template <typename T>
+constexpr T ZeroValue() noexcept { return 0; }
 inline HANDLE InvalidHandleValue() noexcept { return INVALID_HANDLE_VALUE; }
 inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
 inline void ReleaseVirtualMemory(void* address) noexcept { VirtualFree(address, 0, MEM_RELEASE); }
+inline void ReleaseCryptContext(HCRYPTPROV provider) noexcept { CryptReleaseContext(provider, 0); }
 
 // A process, thread, event, pipe or mapping: null when empty.
 using UniqueHandle = UniqueOwner<HandleTraits<HANDLE, NullValue<HANDLE>, CloseHandle>>;
@@ -63,6 +66,9 @@ using UniqueFind = UniqueOwner<HandleTraits<HANDLE, InvalidHandleValue, FindClos
 using UniqueHkey = UniqueOwner<HandleTraits<HKEY, NullValue<HKEY>, RegCloseKey>>;
 using UniqueInternet = UniqueOwner<HandleTraits<HINTERNET, NullValue<HINTERNET>, InternetCloseHandle>>;
 using UniqueModule = UniqueOwner<HandleTraits<HMODULE, NullValue<HMODULE>, FreeLibrary>>;
+using UniqueCryptProv = UniqueOwner<HandleTraits<HCRYPTPROV, ZeroValue<HCRYPTPROV>, ReleaseCryptContext>>;
+using UniqueCryptHash = UniqueOwner<HandleTraits<HCRYPTHASH, ZeroValue<HCRYPTHASH>, CryptDestroyHash>>;
+using UniqueCryptKey = UniqueOwner<HandleTraits<HCRYPTKEY, ZeroValue<HCRYPTKEY>, CryptDestroyKey>>;
 using UniqueHglobal = UniqueOwner<HandleTraits<HGLOBAL, NullValue<HGLOBAL>, GlobalFree>>;
 using UniqueDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, DeleteDC>>;
 inline void ReleaseScreenDC(HDC dc) noexcept { ReleaseDC(nullptr, dc); }

@@ -1,0 +1,105 @@
+#include "setup/package.h"
+
+#include "foundation/files.h"
+#include "foundation/handles.h"
+#include "setup/install_choices.h"
+#include "setup/path_guard.h"
+#include "setup/setup_cipher.h"
+#include "setup/zip_reader.h"
+
+namespace {
+
+const std::string kAppPlaceholder = "{app}/";
+const std::string kTmpPlaceholder = "{tmp}/";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string SlashesToBackslashes(std::string text) {
+  // "/" never occurs as the second byte of a code-page-936 character.
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+// An open resource update that is thrown away unless committed.
+void DiscardResourceUpdate(HANDLE update) noexcept { EndUpdateResourceW(update, TRUE); }
+using UniqueResourceUpdate = UniqueOwner<HandleTraits<HANDLE, NullValue<HANDLE>, DiscardResourceUpdate>>;
+
+// Resource compilers store string names in upper case and FindResource looks them up that way;
+// a name stored in lower case would be found by some systems and not by others.
+std::wstring ResourceNameOf(const std::string& text) {
+  std::wstring name = AsWide(AnsiToUtf16(text));
+  for (wchar_t& unit : name) {
+    if (unit >= L'a' && unit <= L'z') unit = static_cast<wchar_t>(unit - L'a' + L'A');
+  }
+  return name;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+std::string MapEntryName(const std::string& name, const std::string& installFolder, const std::string& tempFolder) {
+  // Only names that start with a placeholder say where they go; anything else would land below
+  // whatever the current folder happens to be.
+  if (!StartsWith(name, kAppPlaceholder) && !StartsWith(name, kTmpPlaceholder)) return {};
+  std::string path = name;
+  ReplaceAll(path, kAppPlaceholder, WithoutTrailingSeparators(installFolder) + "\\");
+  ReplaceAll(path, kTmpPlaceholder, tempFolder);
+  std::string root = StartsWith(name, kAppPlaceholder) ? installFolder : tempFolder;
+  return IsStrictlyInside(path, root) || IsSameFolder(path, root) ? path : std::string();
+}
+
+bool IsFolderItself(const std::string& path, const std::string& installFolder, const std::string& tempFolder) {
+  return IsSameFolder(path, installFolder) || IsSameFolder(path, tempFolder);
+}
+
+std::string ExtractPackage(const std::string& packagePath, const std::string& installFolder,
+                           const PackageProgress& progress) {
+  progress(0);
+  std::string tempFolder = GetTempFolder();
+  std::string list;
+  ZipReader archive;
+  if (archive.Open(packagePath)) {
+    int count = archive.EntryCount();
+    for (int i = 1; i <= count; ++i) {
+      std::string path = MapEntryName(archive.EntryName(i - 1), installFolder, tempFolder);
+      if (!path.empty()) archive.Extract(i - 1, SlashesToBackslashes(path));
+      progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
+      if (!path.empty() && !IsFolderItself(path, installFolder, tempFolder)) list += path + "\r\n";
+    }
+    archive.Close();
+  }
+  DeleteFileW(std::wstring(AsWide(AnsiToUtf16(packagePath))).c_str());
+  return SlashesToBackslashes(list);
+}
+
+std::string ExtractPackageAndWriteFileList(const std::string& packagePath, const std::string& installFolder,
+                                           const PackageProgress& progress) {
+  std::string list = ExtractPackage(packagePath, installFolder, progress);
+  ByteArray data = EncryptText(list, SetupPassword());
+  UpdateExeResource(JoinPath(installFolder, "remover.exe"), "install", "list", 0, data);
+  return list;
+}
+
+int UpdateExeResource(const std::string& path, const std::string& type, const std::string& name, WORD language,
+                      const ByteArray& data) {
+  UniqueResourceUpdate update(BeginUpdateResourceW(std::wstring(AsWide(AnsiToUtf16(path))).c_str(), FALSE));
+  if (!update) return 0;
+  std::wstring wideType = ResourceNameOf(type);
+  std::wstring wideName = ResourceNameOf(name);
+  void* bytes = data.empty() ? nullptr : const_cast<unsigned char*>(data.data());
+  DWORD size = static_cast<DWORD>(data.size());
+  if (!UpdateResourceW(update.get(), wideType.c_str(), wideName.c_str(), language, bytes, size)) return 0;
+  return EndUpdateResourceW(update.release(), FALSE) ? 1 : 0;
+}

@@ -1,0 +1,158 @@
+#include "setup/remover.h"
+
+#include <shlwapi.h>
+
+#include "foundation/handles.h"
+#include "setup/path_guard.h"
+#include "setup/process_stop.h"
+#include "setup/registry.h"
+#include "setup/setup_cipher.h"
+#include "setup/setup_settings.h"
+#include "setup/shortcuts.h"
+#include "setup/system_info.h"
+#include "setup/uninstall_entry.h"
+
+const char RemoverProductName[41] = QH_PRODUCT_NAME_TEXT;
+
+namespace {
+
+constexpr int kLocalMachine = 3;
+constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+constexpr UINT kSuccessTimeout = 3000;
+constexpr INT_PTR kTimedOut = 32000;
+
+std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
+
+void MarkForDeletionAtRestart(const std::string& path) {
+  MoveFileExW(Wide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+void RemoveFolderLine(const std::string& line) {
+  if (DeleteFolderTree(line) == 0) MarkForDeletionAtRestart(line);
+}
+
+void RemoveFileLine(const std::string& line) {
+  if (DeleteFileAt(line)) return;
+  TerminateProcessesOfFile(GetFileName(line, false), line, true);
+  if (DeleteFileAt(line)) return;
+  MarkForDeletionAtRestart(line);
+}
+
+BOOL CALLBACK RememberMessageBox(HWND window, LPARAM found) {
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof(className));
+  if (strcmp(className, "#32770") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+void CALLBACK EndMessageBox(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), RememberMessageBox, reinterpret_cast<LPARAM>(&box));
+  if (box) EndDialog(box, kTimedOut);
+}
+
+// A thread timer for the life of a scope; its message reaches the callback through the message
+// box's own loop.
+class ThreadTimer {
+ public:
+  ThreadTimer(UINT milliseconds, TIMERPROC callback) : id_(SetTimer(nullptr, 0, milliseconds, callback)) {}
+  ~ThreadTimer() {
+    if (id_) KillTimer(nullptr, id_);
+  }
+  ThreadTimer(const ThreadTimer&) = delete;
+  ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+ private:
+  UINT_PTR id_;
+};
+
+}  // namespace
+
+void InitRemoverGlobals() { RegistryRootTable.clear(); }
+
+void ReleaseRemoverGlobals() { ReleaseRegistryRootTable(); }
+
+int RemoverStartup() {
+  InitRemoverGlobals();
+  InitUtilityModule();
+  RegistryModuleInit();
+  RunRemoval();
+  ReleaseRemoverGlobals();
+  return 0;
+}
+
+std::string RemoverQuestion() { return std::string("您确定要完全移除") + RemoverProductName + "，及其所有的组件？"; }
+
+void RunRemoval() {
+  int answer = MessageBoxW(nullptr, Wide(RemoverQuestion()).c_str(), Wide("卸载提示").c_str(), kQuestionStyle);
+  if (answer != IDYES) return;
+  RemoveShortcutsAndEntry();
+  RemoveListedPaths(ReadOwnInstallList(), OwnFilePath(), GetTempFolder());
+  ShowMessageWithTimeout("提示信息", std::string(RemoverProductName) + "卸载成功！", kSuccessTimeout, MB_ICONINFORMATION);
+  DeleteSelfAndExit();
+}
+
+void RemoveShortcutsAndEntry() {
+  DeleteFileAt(ProgramsShortcutPath(RemoverProductName));
+  DeleteFileAt(DesktopShortcutPath(RemoverProductName));
+  RegDeleteKeyTree(kLocalMachine, UninstallKeyPath(RemoverProductName, Is64BitWindows()));
+}
+
+TextArray SplitInstallList(const std::string& text) {
+  TextArray lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TextArray ReadOwnInstallList() {
+  return SplitInstallList(DecryptToText(LoadResourceBytes("list", "install"), SetupPassword()));
+}
+
+bool IsRemovablePath(const std::string& path, const std::string& ownFolder, const std::string& tempFolder) {
+  return (IsFolderBelowRoot(ownFolder) && IsStrictlyInside(path, ownFolder)) ||
+         (IsFolderBelowRoot(tempFolder) && IsStrictlyInside(path, tempFolder));
+}
+
+void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const std::string& tempFolder) {
+  std::string ownFolder = ownFile.substr(0, FindLastBackslash(ownFile) + 1);
+  for (const std::string& line : lines) {
+    if (!IsRemovablePath(line, ownFolder, tempFolder)) continue;
+    // The remover's own file goes last, after the process has ended.
+    if (IsSameFilePath(AnsiToUtf16(line, true), AnsiToUtf16(ownFile, true))) continue;
+    if (EndsWithBackslash(line)) {
+      RemoveFolderLine(line);
+    } else {
+      RemoveFileLine(line);
+    }
+    std::string parent = GetDirectoryPart(line);
+    if (IsDirectoryEmpty(parent) == 1 && !IsSameFolder(parent, tempFolder) &&
+        IsRemovablePath(parent, ownFolder, tempFolder)) {
+      DeleteFolderTree(parent);
+    }
+  }
+}
+
+std::string OwnFilePath() {
+  wchar_t path[MAX_PATH * 4];
+  DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
+  if (length == 0 || length >= ARRAYSIZE(path)) return {};
+  return Utf16ToAnsi(WideTextToBytes(std::wstring(path, length).c_str()));
+}
+
+int DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) ? 1 : 0; }
+
+int IsDirectoryEmpty(const std::string& folder) { return PathIsDirectoryEmptyW(Wide(folder).c_str()) ? 1 : 0; }
+
+// The box ends itself through a thread timer: MessageBoxTimeout is undocumented, and Wine ignores
+// its time-out.
+void ShowMessageWithTimeout(const std::string& caption, const std::string& text, UINT timeout, UINT style) {
+  ThreadTimer timer(timeout, EndMessageBox);
+  MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(caption).c_str(), style);
+}

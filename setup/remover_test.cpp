@@ -1,0 +1,182 @@
+#include "setup/remover.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/handles.h"
+#include "setup/package.h"
+#include "setup/process_stop.h"
+#include "setup/registry.h"
+#include "setup/setup_cipher.h"
+#include "setup/setup_settings.h"
+#include "setup/shortcuts.h"
+#include "setup/system_info.h"
+#include "setup/uninstall_entry.h"
+#include "tests/test_folder.h"
+
+namespace {
+
+std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
+
+std::string BesideTests(const std::string& name) {
+  wchar_t own[MAX_PATH * 2];
+  std::wstring path(own, GetModuleFileNameW(nullptr, own, ARRAYSIZE(own)));
+  return Utf16ToAnsi(WideTextToBytes((path.substr(0, path.rfind(L'\\') + 1)).c_str())) + name;
+}
+
+bool Copy(const std::string& from, const std::string& to) {
+  return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != FALSE;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+UniqueHandle Start(const std::string& program) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = L"\"" + Wide(program) + L"\"";
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return {};
+  }
+  CloseHandle(info.hThread);
+  return UniqueHandle(info.hProcess);
+}
+
+bool IsRunning(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+
+// Waits until the program has mapped its image, so that its file is in use.
+void WaitUntilStarted(HANDLE process) {
+  WaitForInputIdle(process, 2000);
+  for (int i = 0; i < 100 && GetProcessImagePath(GetProcessId(process)).empty(); ++i) Sleep(20);
+}
+
+TEST(RemoverList, SplitAtCrLf) {
+  struct Case {
+    std::string text;
+    TextArray lines;
+  } cases[] = {
+      {"", {}},
+      {"C:\\P\\a.exe\r\n", {"C:\\P\\a.exe"}},
+      {"C:\\P\\a.exe\r\n\r\nC:\\P\\d\\\r\n", {"C:\\P\\a.exe", "C:\\P\\d\\"}},
+      {"C:\\P\\a\r\nC:\\P\\b", {"C:\\P\\a", "C:\\P\\b"}},
+      {"C:\\P\\青禾\r\n", {"C:\\P\\青禾"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitInstallList(c.text), c.lines) << c.text;
+}
+
+TEST(RemoverList, OnlyPathsInsideTheOwnOrTemporaryFolder) {
+  struct Case {
+    const char* path;
+    bool removable;
+  } cases[] = {
+      {"C:\\P\\app.exe", true},      {"C:\\P\\data\\", true},      {"c:\\p\\DATA\\x", true},
+      {"C:\\T\\setup.log", true},    {"C:\\P", false},             {"C:\\P\\", false},
+      {"C:\\T\\", false},            {"C:\\", false},              {"C:\\P\\..\\Q\\x", false},
+      {"C:\\P\\..\\", false},        {"C:\\Windows\\x", false},    {"\\\\srv\\share\\P\\x", false},
+      {"P\\app.exe", false},         {"C:\\Px\\a", false},         {"C:\\P\\x:stream", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRemovablePath(c.path, "C:\\P\\", "C:\\T\\"), c.removable) << c.path;
+  EXPECT_FALSE(IsRemovablePath("C:\\x", "C:\\", "C:\\T\\")) << "a remover in a drive root guards nothing there";
+  EXPECT_FALSE(IsRemovablePath("C:\\x", "C:\\P\\", "C:\\"));
+}
+
+TEST(RemoverQuestion, NamesTheProduct) {
+  EXPECT_EQ(RemoverQuestion(), std::string("您确定要完全移除") + QH_PRODUCT_NAME_TEXT + "，及其所有的组件？");
+  EXPECT_STREQ(RemoverProductName, QH_PRODUCT_NAME_TEXT);
+  EXPECT_EQ(RemoverProductName[40], '\0');
+}
+
+TEST(RemoverSelfDelete, SystemInterpreterAndFileNameOnly) {
+  wchar_t system[MAX_PATH];
+  std::wstring folder(system, GetSystemDirectoryW(system, MAX_PATH));
+  EXPECT_EQ(SystemCommandInterpreter(), Utf16ToAnsi(WideTextToBytes(folder.c_str())) + "\\cmd.exe");
+  struct Case {
+    const char* name;
+    const char* parameters;
+  } cases[] = {{"remover.exe", "/d /c del \"remover.exe\""},
+               {"卸载 & 程序^.exe", "/d /c del \"卸载 & 程序^.exe\""},
+               {"a%TEMP%.exe", ""},
+               {"a!x!.exe", ""},
+               {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(SelfDeleteParameters(c.name), c.parameters) << c.name;
+}
+
+class RemoveListedPathsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    own_ = folder_ / "P\\remover.exe";
+    folder_.Write("P\\remover.exe");
+    temp_ = folder_.MakeFolder("T") + "\\";
+  }
+  TestFolder folder_;
+  std::string own_;
+  std::string temp_;
+};
+
+TEST_F(RemoveListedPathsTest, FoldersFilesAndEmptiedParents) {
+  folder_.Write("P\\data\\a.dat");
+  folder_.Write("P\\data\\sub\\b.dat");
+  folder_.Write("P\\bin\\tool.dll");
+  folder_.Write("P\\lib\\one.dll");
+  folder_.Write("P\\lib\\two.dll");
+  folder_.Write("P\\keep.txt");
+  folder_.Write("T\\setup.log");
+  folder_.Write("outside.txt");
+  RemoveListedPaths({folder_ / "P\\data\\", folder_ / "P\\bin\\tool.dll", folder_ / "P\\lib\\one.dll",
+                     folder_ / "T\\setup.log", folder_ / "outside.txt", folder_ / "P\\..\\outside.txt",
+                     folder_ / "P\\missing.txt", own_},
+                    own_, temp_);
+  EXPECT_FALSE(Exists(folder_ / "P\\data")) << "a listed folder goes with its content";
+  EXPECT_FALSE(Exists(folder_ / "P\\bin")) << "emptied parent";
+  EXPECT_FALSE(Exists(folder_ / "P\\lib\\one.dll"));
+  EXPECT_TRUE(Exists(folder_ / "P\\lib\\two.dll")) << "not listed";
+  EXPECT_TRUE(Exists(folder_ / "P\\keep.txt"));
+  EXPECT_FALSE(Exists(folder_ / "T\\setup.log"));
+  EXPECT_TRUE(Exists(folder_ / "T")) << "the temporary folder itself stays";
+  EXPECT_TRUE(Exists(folder_ / "outside.txt")) << "outside both folders";
+  EXPECT_TRUE(Exists(own_)) << "the remover's own file is left for the end";
+}
+
+TEST_F(RemoveListedPathsTest, RunningProgramIsStoppedOnlyFromTheListedFile) {
+  std::string listed = folder_ / "P\\qhapp.exe";
+  std::string elsewhere = folder_ / "other\\qhapp.exe";
+  folder_.MakeFolder("other");
+  ASSERT_TRUE(Copy(BesideTests("remover_app_testprog.exe"), listed));
+  ASSERT_TRUE(Copy(BesideTests("remover_app_testprog.exe"), elsewhere));
+  UniqueHandle inList = Start(listed);
+  UniqueHandle other = Start(elsewhere);
+  ASSERT_TRUE(inList && other);
+  WaitUntilStarted(inList.get());
+  WaitUntilStarted(other.get());
+
+  EXPECT_FALSE(TerminateProcessesOfFile("", listed, true));
+  EXPECT_TRUE(IsRunning(inList.get()));
+  RemoveListedPaths({listed}, own_, temp_);
+  EXPECT_EQ(WaitForSingleObject(inList.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_FALSE(Exists(listed));
+  EXPECT_TRUE(IsRunning(other.get())) << "same name, other folder";
+  EXPECT_TRUE(Exists(elsewhere));
+  TerminateProcess(other.get(), 0);
+  WaitForSingleObject(other.get(), 5000);
+}
+
+TEST(ProcessImagePath, OwnProcessInDriveLetterForm) {
+  wchar_t own[MAX_PATH * 2];
+  std::wstring path(own, GetModuleFileNameW(nullptr, own, ARRAYSIZE(own)));
+  ByteArray expected = WideTextToBytes(path.c_str());
+  EXPECT_TRUE(IsSameFilePath(GetProcessImagePath(0), expected));
+  EXPECT_TRUE(IsSameFilePath(GetProcessImagePath(GetCurrentProcessId()), expected));
+  EXPECT_TRUE(GetProcessImagePath(0xFFFFFFF0).empty());
+  EXPECT_TRUE(IsSameFilePath(AnsiToUtf16("C:\\P\\App.EXE", true), AnsiToUtf16("c:\\p\\app.exe", true)));
+  EXPECT_FALSE(IsSameFilePath(AnsiToUtf16("C:\\P\\app.exe", true), AnsiToUtf16("C:\\Q\\app.exe", true)));
+}
+
+TEST(ProcessImagePath, DevicePrefixBecomesADriveLetter) {
+  wchar_t device[260] = {};
+  ASSERT_GT(QueryDosDeviceW(L"C:", device, 260), 0u);
+  std::wstring nt = std::wstring(device) + L"\\P\\app.exe";
+  EXPECT_EQ(NtPathToDosPath(WideTextToBytes(nt.c_str())), CutAtWideNul(WideTextToBytes(L"C:\\P\\app.exe"), false));
+  ByteArray unknown = WideTextToBytes(L"\\Device\\Nowhere\\x");
+  EXPECT_EQ(NtPathToDosPath(unknown), unknown);
+}
+
+}  // namespace

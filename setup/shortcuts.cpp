@@ -1,0 +1,134 @@
+#include "setup/shortcuts.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "foundation/files.h"
+#include "foundation/handles.h"
+
+namespace {
+
+std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
+
+std::string UpperAscii(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte936(byte)) {
+      ++i;
+    } else if (byte >= 'a' && byte <= 'z') {
+      text[i] = static_cast<char>(byte - 'a' + 'A');
+    }
+  }
+  return text;
+}
+
+ComPtr<IShellLinkW> NewShellLink() {
+  ComPtr<IShellLinkW> link;
+  CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void());
+  return link;
+}
+
+bool SaveLink(const ComPtr<IShellLinkW>& link, const std::string& linkPath) {
+  ComPtr<IPersistFile> file = link.As<IPersistFile>();
+  return file && SUCCEEDED(file->Save(Wide(linkPath).c_str(), TRUE));
+}
+
+// "path,index": the index after the last comma; a text without one is a path with index 0.
+void SetIconLocation(IShellLinkW* link, const std::string& location) {
+  size_t comma = location.rfind(',');
+  std::string path = comma == std::string::npos ? location : location.substr(0, comma);
+  int index = comma == std::string::npos ? 0 : atoi(location.c_str() + comma + 1);
+  link->SetIconLocation(Wide(path).c_str(), index);
+}
+
+std::string DefaultIconLocation(const std::string& target) {
+  if (GetFileExtension(target).empty()) return "SHELL32.dll,4";
+  return target + ",0";
+}
+
+std::string DesktopLinkPath(std::string name) {
+  if (name.find('\\') != std::string::npos) name = GetFileName(name, false);
+  std::string folder = GetSpecialFolderPath(3);
+  if (UpperAscii(name).find(".LNK") == std::string::npos) return folder + name + ".lnk";
+  return folder + name;
+}
+
+int ModifierOf(const std::string& word) {
+  if (word == "ALT") return HOTKEYF_ALT;
+  if (word == "CTRL") return HOTKEYF_CONTROL;
+  if (word == "SHIFT") return HOTKEYF_SHIFT;
+  if (word == "EXT") return HOTKEYF_EXT;
+  return 0;
+}
+
+int VirtualKeyOf(const std::string& word) {
+  if (word.size() == 1 && ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= '0' && word[0] <= '9'))) {
+    return word[0];
+  }
+  if (word.size() >= 2 && word[0] == 'F') {
+    int number = atoi(word.c_str() + 1);
+    if (number >= 1 && number <= 24 && std::to_string(number) == word.substr(1)) return VK_F1 + number - 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ProgramsShortcutPath(const std::string& productName) {
+  return JoinPath(GetSpecialFolderPath(6), productName + ".lnk");
+}
+
+std::string DesktopShortcutPath(const std::string& productName) {
+  return JoinPath(GetSpecialFolderPath(3), productName + ".lnk");
+}
+
+WORD ParseHotkey(const std::string& hotkey) {
+  std::string text = UpperAscii(hotkey);
+  int modifiers = 0;
+  size_t start = 0;
+  for (size_t plus; (plus = text.find('+', start)) != std::string::npos; start = plus + 1) {
+    int modifier = ModifierOf(text.substr(start, plus - start));
+    if (modifier == 0) return 0;
+    modifiers |= modifier;
+  }
+  int key = VirtualKeyOf(text.substr(start));
+  return key == 0 ? 0 : static_cast<WORD>((modifiers << 8) | key);
+}
+
+int CreateDesktopShortcut(const std::string& name, const std::string& target, const std::string& arguments,
+                          const std::string* iconLocation, int windowStyle, const std::string& description,
+                          const std::string& hotkey) {
+  std::string linkPath = DesktopLinkPath(name);
+  DeleteFileW(Wide(linkPath).c_str());
+  size_t slash = FindLastBackslash(target);
+  if (slash == std::string::npos) return 0;
+  std::string workingFolder = target.substr(0, slash + 1);
+
+  ComScope com;
+  ComPtr<IShellLinkW> link = NewShellLink();
+  if (!link) return 0;
+  if (SUCCEEDED(link->SetPath(Wide(target).c_str()))) {
+    link->SetWorkingDirectory(Wide(workingFolder).c_str());
+    SetIconLocation(link.get(), iconLocation ? *iconLocation : DefaultIconLocation(target));
+    link->SetShowCmd(windowStyle);
+    link->SetDescription(Wide(description).c_str());
+    link->SetArguments(Wide(arguments).c_str());
+    link->SetHotkey(ParseHotkey(hotkey));
+    SaveLink(link, linkPath);
+  }
+  return 1;
+}
+
+int CreateProgramsShortcut(const std::string& linkPath, const std::string& target) {
+  ComScope com;
+  ComPtr<IShellLinkW> link = NewShellLink();
+  if (!link || FAILED(link->SetPath(Wide(target).c_str()))) return 0;
+  link->SetShowCmd(SW_SHOW);
+  return SaveLink(link, linkPath) ? 1 : 0;
+}
+
+void CreateShortcuts(const InstallChoices& choices) {
+  std::string target = JoinPath(choices.installFolder, choices.mainfile);
+  if (choices.desktopShortcut) CreateDesktopShortcut(choices.softname, target, "", nullptr, 0, "", "");
+  CreateProgramsShortcut(ProgramsShortcutPath(choices.softname), target);
+}
