@@ -372,12 +372,11 @@ TEST_F(Runtime, LoopEndsWithTheLastTopLevelFormAndRunsTheExitRoutine) {
 namespace {
 FormRef outerModal, innerModal;
 bool innerReturned = false;
-void CloseSoon(Event& event) {
-  SetTimer(FormWindow(event.form), 77, 20, [](HWND window, UINT, UINT_PTR id, DWORD) {
-    KillTimer(window, id);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-  });
+void CALLBACK CloseOnTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  PostMessageA(window, WM_CLOSE, 0, 0);
 }
+void CloseSoon(Event& event) { SetTimer(FormWindow(event.form), 77, 20, CloseOnTimer); }
 void OpenInner(Event& event) {
   outerModal = event.form;
   FormDef def = TestForm();

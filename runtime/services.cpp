@@ -26,6 +26,12 @@ LRESULT CALLBACK MarshalProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+DWORD WINAPI WorkerEntry(void* parameter) {
+  std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(parameter));
+  (*run)();
+  return 0;
+}
+
 void RunExitRoutineOnce() {
   if (exitRoutine && !exitRoutineRan.exchange(true)) exitRoutine();
 }
@@ -108,12 +114,7 @@ std::string ProgramFolder() {
 
 UniqueHandle StartWorker(std::function<void()> work) {
   auto queued = std::make_unique<std::function<void()>>(std::move(work));
-  auto entry = [](void* parameter) -> DWORD {
-    std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(parameter));
-    (*run)();
-    return 0;
-  };
-  UniqueHandle thread(CreateThread(nullptr, 0, entry, queued.get(), 0, nullptr));
+  UniqueHandle thread(CreateThread(nullptr, 0, WorkerEntry, queued.get(), 0, nullptr));
   if (thread) queued.release();   // the thread owns it now
   return thread;
 }
