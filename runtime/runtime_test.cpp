@@ -1,4 +1,5 @@
 #include "runtime/runtime.h"
+#include "runtime/outside_library.h"
 
 #include <gtest/gtest.h>
 
@@ -419,4 +420,31 @@ TEST(RuntimeServices, ProgramFolderHoldsThisProgram) {
   char path[MAX_PATH];
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   EXPECT_EQ(std::string(path).rfind(folder, 0), 0u);
+}
+
+TEST(OutsideLibraryDeath, MissingLibraryOrFunctionIsARuntimeError) {
+  EXPECT_EXIT(
+      {
+        SetRuntimeErrorReporter([](const std::string& text) { fprintf(stderr, "%s\n", text.c_str()); });
+        OutsideLibrary library("没有的库.dll");
+        library.Function("Anything");
+      },
+      testing::ExitedWithCode(3), "");
+}
+
+TEST(OutsideLibrary, BindsFromTheProgramFolderOnFirstCall) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  std::string copy = ProgramFolder() + "测试库.dll";
+  ASSERT_TRUE(CopyFileA((std::string(system) + "\\version.dll").c_str(), copy.c_str(), FALSE));
+  {
+    OutsideLibrary library("测试库.dll");
+    EXPECT_FALSE(library.Loaded());
+    using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+    auto size = library.Get<SizeFn>("GetFileVersionInfoSizeA");
+    ASSERT_NE(size, nullptr);
+    EXPECT_TRUE(library.Loaded());
+    EXPECT_EQ(library.Get<SizeFn>("GetFileVersionInfoSizeA"), size);
+  }
+  DeleteFileA(copy.c_str());
 }
