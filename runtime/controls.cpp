@@ -289,6 +289,7 @@ LRESULT CALLBACK InputSubclass(HWND window, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(window, InputSubclass, kSubclassId);
+      ForgetWindowName(window);
       break;
     default:
       break;
@@ -340,6 +341,19 @@ void LoadPictures(ControlState& control) {
 
 }  // namespace
 
+// Names travel as global atoms in a window property, so that a test driver in another process can
+// find forms and controls by the names the program uses.
+void TagWindowWithName(HWND window, const std::string& name) {
+  if (name.empty() || name.size() > 255) return;
+  ATOM atom = GlobalAddAtomA(name.c_str());
+  if (atom) SetPropA(window, kNameProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(atom)));
+}
+
+void ForgetWindowName(HWND window) {
+  auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(RemovePropA(window, kNameProperty)));
+  if (atom) GlobalDeleteAtom(atom);
+}
+
 UniqueFont MakeFont(const std::string& face, int points, bool bold) {
   WindowDC screen(nullptr);
   int height = -MulDiv(points, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
@@ -363,13 +377,13 @@ HWND CreateControlWindow(FormState& form, ControlState& control, HWND parent) {
   const ControlDef& def = control.def;
   WindowKind kind = KindFor(def);
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS | kind.style | (def.visible ? WS_VISIBLE : 0) | (def.enabled ? 0 : WS_DISABLED);
-  const char* text = (kind.className == kLabelClass || kind.className == kImageButtonClass) ? "" : control.text.c_str();
-  HWND window = CreateWindowExA(kind.exStyle, kind.className, text, style, def.x, def.y, def.width, def.height, parent,
+  HWND window = CreateWindowExA(kind.exStyle, kind.className, control.text.c_str(), style, def.x, def.y, def.width, def.height, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), GetModuleHandleA(nullptr),
                                 nullptr);
   if (!window) return nullptr;
   control.window = window;
   SetWindowSubclass(window, InputSubclass, kSubclassId, 0);
+  TagWindowWithName(window, control.def.name);
   if (control.backColor != kNoColor) control.backBrush.reset(CreateSolidBrush(control.backColor));
   ApplyControlFont(form, control);
   LoadPictures(control);

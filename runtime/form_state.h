@@ -65,5 +65,7 @@ Event Raise(FormState* form, ControlState* control, EventKind kind, Event event 
 
 HWND CreateControlWindow(FormState& form, ControlState& control, HWND parent);
 void ApplyControlFont(FormState& form, ControlState& control);
+void TagWindowWithName(HWND window, const std::string& name);
+void ForgetWindowName(HWND window);
 bool ForwardedColorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 UniqueFont MakeFont(const std::string& face, int points, bool bold);

@@ -152,6 +152,7 @@ bool OnClose(FormState* form) {
 }
 
 void ForgetForm(HWND window) {
+  ForgetWindowName(window);
   auto serial = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropA(window, kFormProperty)));
   RemovePropA(window, kFormProperty);
   auto& forms = Forms();
@@ -350,6 +351,7 @@ FormRef LoadForm(const FormDef& def, HWND owner) {
   int serial = form->serial;
   form->window = window;
   SetPropA(window, kFormProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(serial)));
+  TagWindowWithName(window, def.name);
   FormState& state = *form;
   Forms()[serial] = std::move(form);
   if (!CreateControls(state)) {

@@ -118,11 +118,9 @@ void SetText(Ctl control, const std::string& text) {
   Write(control, [text](ControlState& state) {
     state.text = text;
     if (!state.window) return;
-    if (DrawsOwnText(state.def.kind)) {
-      InvalidateRect(state.window, nullptr, TRUE);
-    } else {
-      SetWindowTextA(state.window, text.c_str());
-    }
+    // Controls that draw their own text keep it as their window text too, for outside readers.
+    SetWindowTextA(state.window, text.c_str());
+    if (DrawsOwnText(state.def.kind)) InvalidateRect(state.window, nullptr, TRUE);
   });
 }
 

@@ -14,6 +14,9 @@
 #include "foundation/text.h"
 #include "runtime/form_def.h"
 
+// Window property holding the global atom of a form's or control's name.
+constexpr char kNameProperty[] = "QingHeName";
+
 struct FormRef {
   int serial = 0;
   explicit operator bool() const { return serial != 0; }

@@ -448,3 +448,19 @@ TEST(OutsideLibrary, BindsFromTheProgramFolderOnFirstCall) {
   }
   DeleteFileA(copy.c_str());
 }
+
+TEST_F(Runtime, WindowsCarryTheirNamesForOutsideReaders) {
+  FormRef form = Load();
+  auto nameOf = [](HWND window) {
+    char name[256] = {};
+    auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(window, kNameProperty)));
+    GlobalGetAtomNameA(atom, name, sizeof(name));
+    return std::string(name);
+  };
+  EXPECT_EQ(nameOf(FormWindow(form)), "测试窗口");
+  EXPECT_EQ(nameOf(ControlWindow(Control(form, "标签2"))), "标签2");
+  SetText(Control(form, "标签1"), "读得到");
+  char text[64] = {};
+  GetWindowTextA(ControlWindow(Control(form, "标签1")), text, sizeof(text));
+  EXPECT_STREQ(text, "读得到");
+}
