@@ -4,6 +4,7 @@
 #include "runtime/form_state.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <uxtheme.h>
 #include <windowsx.h>
 
@@ -163,6 +164,13 @@ void RegisterOwnClasses() {
   registered = true;
 }
 
+// A hyperlink opens only web addresses: its address may come from a configuration, and must not
+// start a program.
+void OpenWebAddress(const std::string& address) {
+  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return;
+  ShellExecuteW(nullptr, L"open", AsWide(AnsiToUtf16(address)), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 struct WindowKind {
   const char* className;
   DWORD style;
@@ -255,7 +263,9 @@ LRESULT CALLBACK InputSubclass(HWND window, UINT message, WPARAM wParam, LPARAM 
       GetClientRect(window, &client);
       POINT at{event.x, event.y};
       if (click && PtInRect(&client, at) && (control = FindControl(self)) && (form = FindForm(self.form))) {
+        std::string address = kind == ControlKind::Hyperlink ? control->address : std::string();
         Raise(form, control, EventKind::Click);
+        OpenWebAddress(address);
       }
       return result;
     }

@@ -49,6 +49,7 @@ enum class EventKind {
 enum class FormStyle {
   Captioned,   // an ordinary top-level window with a caption and sizing border
   Popup,       // a top-level window without a frame
+  Dialog,      // a top-level window with a caption and a fixed size
   Child,       // shown inside a control of another form
 };
 
@@ -93,6 +94,7 @@ struct ControlDef {
   ShapeStyle shape = ShapeStyle::Frame;
   bool handCursor = false;
   std::string tooltip;
+  std::string address;       // hyperlink: the web address a click opens
   std::vector<Binding> events;
 };
 

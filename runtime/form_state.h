@@ -19,6 +19,7 @@ struct ControlState {
   HWND window = nullptr;         // null for a timer
   std::string text;              // for controls that draw their own text
   std::string tag;
+  std::string address;           // hyperlink
   COLORREF textColor = kNoColor;
   COLORREF backColor = kNoColor;
   UniqueFont font;

@@ -48,6 +48,7 @@ DWORD FormWindowStyle(FormStyle style) {
   switch (style) {
     case FormStyle::Captioned: return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     case FormStyle::Popup: return WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    case FormStyle::Dialog: return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     case FormStyle::Child: return WS_POPUP | WS_CLIPCHILDREN;
   }
   return WS_OVERLAPPEDWINDOW;
@@ -246,6 +247,16 @@ HWND ParentWindowFor(FormState& form, const ControlDef& def) {
   return parent->window;
 }
 
+// Later definitions lie above earlier ones; frame boxes lie under everything.
+void StackInDefinitionOrder(FormState& form) {
+  for (const ControlDef& def : form.def.controls) {
+    ControlState* control = form.controls[def.id].get();
+    if (!control->window) continue;
+    HWND place = def.kind == ControlKind::AnimationBox ? HWND_BOTTOM : HWND_TOP;
+    SetWindowPos(control->window, place, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
 bool CreateControls(FormState& form) {
   for (const ControlDef& def : form.def.controls) {
     auto control = std::make_unique<ControlState>();
@@ -253,6 +264,7 @@ bool CreateControls(FormState& form) {
     control->def = def;
     control->text = def.text;
     control->tag = def.tag;
+    control->address = def.address;
     control->textColor = def.textColor;
     control->backColor = def.backColor;
     control->interval = def.interval;
@@ -278,6 +290,7 @@ bool CreateControls(FormState& form) {
       return false;
     }
   }
+  StackInDefinitionOrder(form);
   return true;
 }
 

@@ -133,6 +133,15 @@ void SetTag(Ctl control, const std::string& tag) {
   Write(control, [tag](ControlState& state) { state.tag = tag; });
 }
 
+std::string GetLinkAddress(Ctl link) {
+  ControlState* state = FindControl(link);
+  return state ? state->address : std::string();
+}
+
+void SetLinkAddress(Ctl link, const std::string& address) {
+  Write(link, [address](ControlState& state) { state.address = address; });
+}
+
 void SetTextColor(Ctl control, COLORREF color) {
   Write(control, [color](ControlState& state) {
     state.textColor = color;

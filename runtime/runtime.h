@@ -76,6 +76,8 @@ std::string GetText(Ctl control);
 void SetText(Ctl control, const std::string& text);
 std::string GetTag(Ctl control);
 void SetTag(Ctl control, const std::string& tag);
+std::string GetLinkAddress(Ctl link);
+void SetLinkAddress(Ctl link, const std::string& address);   // opened on click when it is a web address
 void SetTextColor(Ctl control, COLORREF color);
 void SetBackColor(Ctl control, COLORREF color);
 void SetFont(Ctl control, const std::string& face, int points, bool bold = false);
