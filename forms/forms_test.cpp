@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "runtime/picture.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -77,5 +78,18 @@ TEST(Forms, OverlappedRunButtonsStartWithStartOnTop) {
     EXPECT_TRUE(IsEnabled(Control(form, "开始执行")));
     EXPECT_FALSE(IsEnabled(Control(form, "停止执行")));
     DestroyForm(form);
+  }
+}
+
+TEST(Forms, EveryPictureTheFormsNameIsEmbedded) {
+  for (const FormDef* def : AllForms()) {
+    for (const ControlDef& control : def->controls) {
+      for (const std::string& picture : control.pictures) {
+        EXPECT_NE(Picture::FromResource(picture), nullptr) << def->name << "." << control.name << ": " << picture;
+      }
+    }
+  }
+  for (const char* extra : {"NAV_SELECTED", "LOGO_32", "NAV_ICON_PDF2IMAGE", "NAV_ICON_IMAGE2PDF", "NAV_ICON_PDF2PDF"}) {
+    EXPECT_NE(Picture::FromResource(extra), nullptr) << extra;
   }
 }
