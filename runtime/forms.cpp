@@ -7,7 +7,6 @@
 namespace {
 
 const char kFormClass[] = "QingHeForm";
-const char kFormProperty[] = "QingHeFormSerial";
 
 std::map<std::string, Handler>& Handlers() {
   static std::map<std::string, Handler> handlers;
@@ -364,7 +363,6 @@ FormRef LoadForm(const FormDef& def, HWND owner) {
   int serial = form->serial;
   form->window = window;
   SetPropA(window, kFormProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(serial)));
-  TagWindowWithName(window, def.name);
   FormState& state = *form;
   Forms()[serial] = std::move(form);
   if (!CreateControls(state)) {
@@ -374,7 +372,10 @@ FormRef LoadForm(const FormDef& def, HWND owner) {
   Raise(&state, nullptr, EventKind::Created);
   // The created handler may restyle the window (borderless frames must be set before showing) or
   // even destroy it.
-  if (FindForm(serial) && def.style != FormStyle::Child) ShowWindow(window, SW_SHOW);
+  if (!FindForm(serial)) return {};
+  // Named only now, so that a driver that finds the form also finds all of its controls.
+  TagWindowWithName(window, def.name);
+  if (def.style != FormStyle::Child) ShowWindow(window, SW_SHOW);
   return FindForm(serial) ? FormRef{serial} : FormRef{};
 }
 
@@ -441,6 +442,7 @@ void PopupMenu(FormRef form, const std::string& menu, int screenX, int screenY) 
   auto found = state->menus.find(menu);
   if (found == state->menus.end()) return;
   UniqueMenu popup(CreatePopupMenu());
+  std::string shown;
   for (const MenuItemState& item : found->second) {
     if (!item.visible) continue;
     if (item.def.caption == "-") {
@@ -448,11 +450,20 @@ void PopupMenu(FormRef form, const std::string& menu, int screenX, int screenY) 
     } else {
       AppendMenuA(popup.get(), MF_STRING, static_cast<UINT_PTR>(item.def.id), item.def.caption.c_str());
     }
+    shown += (shown.empty() ? "" : "|") + item.def.caption;
   }
   HWND window = state->window;
   SetForegroundWindow(window);
+  // A driver in another process cannot read our menu (Wine keeps menus inside the process), so
+  // the open menu's items are published on the form while it is up.
+  ATOM items = shown.size() <= 255 ? GlobalAddAtomA(shown.c_str()) : 0;
+  if (items) SetPropA(window, kMenuProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(items)));
   // The choice arrives as WM_COMMAND with no control, which raises the item's click.
   TrackPopupMenu(popup.get(), TPM_LEFTALIGN | TPM_TOPALIGN, screenX, screenY, 0, window, nullptr);
+  if (items) {
+    RemovePropA(window, kMenuProperty);
+    GlobalDeleteAtom(items);
+  }
   PostMessageA(window, WM_NULL, 0, 0);
 }
 

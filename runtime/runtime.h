@@ -14,8 +14,11 @@
 #include "foundation/text.h"
 #include "runtime/form_def.h"
 
-// Window property holding the global atom of a form's or control's name.
+// Window property holding the global atom of a form's or control's name, and the property that
+// marks a form's own window.
 constexpr char kNameProperty[] = "QingHeName";
+constexpr char kFormProperty[] = "QingHeFormSerial";
+constexpr char kMenuProperty[] = "QingHeOpenMenu";   // "item|item|-|item" while a pop-up menu is open
 
 struct FormRef {
   int serial = 0;
