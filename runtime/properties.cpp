@@ -166,6 +166,19 @@ void SetFont(Ctl control, const std::string& face, int points, bool bold) {
   });
 }
 
+void SetFontFrom(Ctl control, Ctl source) {
+  RunOnUiThread([control, source] {
+    ControlState* from = FindControl(source);
+    ControlState* to = FindControl(control);
+    if (!from || !to || !from->window) return;
+    auto font = reinterpret_cast<HFONT>(SendMessageA(from->window, WM_GETFONT, 0, 0));
+    LOGFONTA description{};
+    if (!font || !GetObjectA(font, sizeof(description), &description)) return;
+    to->font.reset(CreateFontIndirectA(&description));
+    if (to->window) SendMessageA(to->window, WM_SETFONT, reinterpret_cast<WPARAM>(to->font.get()), TRUE);
+  });
+}
+
 void SetPicture(Ctl control, const ByteArray& imageBytes, int which) {
   std::shared_ptr<Picture> picture = Picture::FromBytes(imageBytes);
   Write(control, [picture, which](ControlState& state) {

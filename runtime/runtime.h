@@ -84,6 +84,7 @@ void SetLinkAddress(Ctl link, const std::string& address);   // opened on click 
 void SetTextColor(Ctl control, COLORREF color);
 void SetBackColor(Ctl control, COLORREF color);
 void SetFont(Ctl control, const std::string& face, int points, bool bold = false);
+void SetFontFrom(Ctl control, Ctl source);   // the source's font, as it is now
 void SetPicture(Ctl control, const ByteArray& imageBytes, int which = 0);
 void SetControlParent(Ctl control, Ctl container);
 void BringToTop(Ctl control);
