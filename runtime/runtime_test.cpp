@@ -464,3 +464,44 @@ TEST_F(Runtime, WindowsCarryTheirNamesForOutsideReaders) {
   GetWindowTextA(ControlWindow(Control(form, "标签1")), text, sizeof(text));
   EXPECT_STREQ(text, "读得到");
 }
+
+TEST_F(Runtime, TimerStartedAndStoppedFromAWorker) {
+  FormRef form = Load();
+  Ctl timer = Control(form, "时钟1");
+  std::thread([timer] { SetInterval(timer, 10); }).join();
+  seen = Seen{};
+  PumpFor(200);
+  EXPECT_EQ(GetInterval(timer), 10);
+  EXPECT_FALSE(seen.kinds.empty());
+  std::thread([timer] { SetInterval(timer, 0); }).join();
+  DoEvents();
+  seen = Seen{};
+  PumpFor(100);
+  EXPECT_TRUE(seen.kinds.empty());
+}
+
+namespace {
+std::string publishedMenu;
+void CALLBACK ReadMenuAndClose(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  char text[256] = {};
+  auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(window, kMenuProperty)));
+  GlobalGetAtomNameA(atom, text, sizeof(text));
+  publishedMenu = text;
+  EndMenu();
+}
+}  // namespace
+
+TEST_F(Runtime, InvisibleMenuItemsAreLeftOutOfThePopup) {
+  FormDef def = TestForm();
+  def.menus[0].items.push_back({.id = 903, .name = "隐藏项", .caption = "隐藏项"});
+  FormRef form = Load(def);
+  SetMenuItemVisible(form, "隐藏项", false);
+  SetTimer(FormWindow(form), 88, 50, ReadMenuAndClose);
+  PopupMenu(form, "menu2", 100, 100);
+  EXPECT_EQ(publishedMenu, "使用教程|-");
+  SetMenuItemVisible(form, "隐藏项", true);
+  SetTimer(FormWindow(form), 88, 50, ReadMenuAndClose);
+  PopupMenu(form, "menu2", 100, 100);
+  EXPECT_EQ(publishedMenu, "使用教程|-|隐藏项");
+}
