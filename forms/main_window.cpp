@@ -19,6 +19,9 @@ FormDef Make() {
                  {E::CloseQuery, "MainWindow_CloseQuery"}};
   form.controls = {
       {.id = 1, .name = "动画框1", .kind = K::AnimationBox, .x = 8, .y = 8, .width = 40, .height = 40},
+      // The separator lies under the title bar it crosses.
+      {.id = 11, .name = "外形框2", .kind = K::ShapeBox, .x = 208, .y = 0, .width = 1, .height = 778,
+       .textColor = RGB(226, 226, 226), .shape = ShapeStyle::Line},
       {.id = 2, .name = "图片框_标题栏", .kind = K::PictureBox, .x = 0, .y = 0, .width = 1128, .height = 54,
        .backColor = kTitleBlue, .events = {{E::MouseDown, "MainWindow_TitleBarMouseDown"}}},
       {.id = 3, .name = "标签_标题", .kind = K::TransparentLabel, .parent = "图片框_标题栏", .x = 58, .y = 14,
@@ -44,8 +47,6 @@ FormDef Make() {
        .width = 107, .height = 24, .textColor = RGB(50, 50, 50), .backColor = RGB(255, 255, 255),
        .font = "微软雅黑", .fontSize = 11, .handCursor = true,
        .events = {{E::MouseDown, "MainWindow_NavLabelMouseDown"}}},
-      {.id = 11, .name = "外形框2", .kind = K::ShapeBox, .x = 208, .y = 0, .width = 1, .height = 778,
-       .textColor = RGB(226, 226, 226), .shape = ShapeStyle::Line},
       {.id = 12, .name = "外形框_pdf转文件", .kind = K::ShapeBox, .x = 209, .y = 80, .width = 880, .height = 650,
        .textColor = RGB(255, 255, 255), .backColor = RGB(255, 255, 255)},
       {.id = 13, .name = "外形框_文件转pdf", .kind = K::ShapeBox, .x = 209, .y = 80, .width = 880, .height = 650,

@@ -57,8 +57,10 @@ void PaintLabel(HWND window, HDC dc, ControlState& control) {
 }
 
 void PaintContainer(HWND window, HDC dc, ControlState* control) {
-  if (!control) {   // a tab page
-    FillBackground(window, dc, GetSysColor(COLOR_BTNFACE));
+  if (!control) {   // a tab page takes the form's colour
+    FormState* form = FormOfHwnd(OwningFormWindow(window));
+    COLORREF color = form && form->def.backColor != kNoColor ? form->def.backColor : GetSysColor(COLOR_BTNFACE);
+    FillBackground(window, dc, color);
     return;
   }
   RECT client;
