@@ -1,0 +1,168 @@
+#include "runtime/automation.h"
+
+#include <commctrl.h>
+
+#include "runtime/runtime.h"
+
+namespace {
+
+struct Search {
+  DWORD processId;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<Search*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId) search->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+  Search search{processId, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+// Depth-first; with stopAtForms, the subtrees of other forms (job windows embedded in a container)
+// are not searched, since their controls reuse names.
+HWND FindNamed(HWND root, const std::string& name, bool wantForm, bool stopAtForms) {
+  for (HWND child : Children(root)) {
+    if (WindowName(child) == name && IsFormWindow(child) == wantForm) return child;
+    if (stopAtForms && IsFormWindow(child)) continue;
+    if (HWND found = FindNamed(child, name, wantForm, stopAtForms)) return found;
+  }
+  return nullptr;
+}
+
+bool PostClickAt(HWND window, int x, int y) {
+  LPARAM point = MAKELPARAM(x, y);
+  return PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, point) && PostMessageA(window, WM_LBUTTONUP, 0, point);
+}
+
+bool IsClassed(HWND window, const char* className) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof(name));
+  return lstrcmpiA(name, className) == 0;
+}
+
+}  // namespace
+
+std::string WindowName(HWND window) {
+  auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(window, kNameProperty)));
+  if (!atom) return {};
+  char name[256] = {};
+  UINT length = GlobalGetAtomNameA(atom, name, sizeof(name));
+  return std::string(name, length);
+}
+
+bool IsFormWindow(HWND window) { return GetPropA(window, kFormProperty) != nullptr; }
+
+HWND FindFormWindow(DWORD processId, const std::string& form) {
+  for (HWND top : TopLevelWindows(processId)) {
+    if (IsFormWindow(top) && WindowName(top) == form) return top;
+    if (HWND inside = FindNamed(top, form, true, false)) return inside;
+  }
+  return nullptr;
+}
+
+HWND WaitForFormWindow(DWORD processId, const std::string& form, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND found = FindFormWindow(processId, form)) return found;
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+HWND FindControlWindow(HWND form, const std::string& control) { return FindNamed(form, control, false, true); }
+
+bool ClickControl(HWND control) {
+  if (IsClassed(control, "Button")) return PostMessageA(control, BM_CLICK, 0, 0) != FALSE;
+  RECT client;
+  GetClientRect(control, &client);
+  return PostClickAt(control, client.right / 2, client.bottom / 2);
+}
+
+bool DoubleClickAt(HWND control, int x, int y) {
+  LPARAM point = MAKELPARAM(x, y);
+  return PostClickAt(control, x, y) && PostMessageA(control, WM_LBUTTONDBLCLK, MK_LBUTTON, point) &&
+         PostMessageA(control, WM_LBUTTONUP, 0, point);
+}
+
+bool SelectComboItem(HWND combo, int index) {
+  if (SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0) != index) return false;
+  // CB_SETCURSEL sends no notification; the user's choice would.
+  WPARAM command = MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE);
+  return PostMessageA(GetParent(combo), WM_COMMAND, command, reinterpret_cast<LPARAM>(combo)) != FALSE;
+}
+
+bool SetControlText(HWND control, const std::string& text) {
+  return SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != FALSE;
+}
+
+std::string ReadControlText(HWND control) {
+  auto length = static_cast<int>(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0));
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  length = static_cast<int>(SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  text.resize(static_cast<size_t>(length > 0 ? length : 0));
+  return text;
+}
+
+int ListRowCountOf(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+bool ChooseMenuItem(DWORD processId, HWND owner, const std::string& caption) {
+  auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(owner, kMenuProperty)));
+  char text[256] = {};
+  if (!atom || !GlobalGetAtomNameA(atom, text, sizeof(text))) return false;
+  // Walk the items as the keyboard does: separators are skipped, the first Down selects item 1.
+  int downs = 0;
+  bool found = false;
+  std::string items = text;
+  for (size_t start = 0; !found && start <= items.size();) {
+    size_t bar = items.find('|', start);
+    std::string item = items.substr(start, bar - start);
+    if (item != "-") ++downs;
+    found = item == caption;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  if (!found) return false;
+  for (HWND top : TopLevelWindows(processId)) {
+    if (!IsClassed(top, "#32768") || !IsWindowVisible(top)) continue;
+    for (int i = 0; i < downs; ++i) PostMessageA(top, WM_KEYDOWN, VK_DOWN, 0);
+    return PostMessageA(top, WM_KEYDOWN, VK_RETURN, 0) != FALSE;
+  }
+  return false;
+}
+
+HWND FindMessageBox(DWORD processId) {
+  for (HWND top : TopLevelWindows(processId)) {
+    if (IsClassed(top, "#32770") && IsWindowVisible(top)) return top;
+  }
+  return nullptr;
+}
+
+std::string MessageBoxText(HWND box) {
+  // The message is the static control with id 0xFFFF in the system's message box.
+  HWND text = GetDlgItem(box, 0xFFFF);
+  return text ? ReadControlText(text) : std::string();
+}
+
+bool PressDialogButton(HWND dialog, const std::string& caption) {
+  for (HWND child : Children(dialog)) {
+    if (IsClassed(child, "Button") && ReadControlText(child) == caption) {
+      return PostMessageA(child, BM_CLICK, 0, 0) != FALSE;
+    }
+  }
+  return false;
+}

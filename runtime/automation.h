@@ -1,0 +1,26 @@
+// Driving a running program's forms from another process, for end-to-end tests: forms and
+// controls are found by the names the program gives them, and input is sent as the user's would be.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+std::string WindowName(HWND window);                   // "" when the window carries no name
+bool IsFormWindow(HWND window);
+HWND FindFormWindow(DWORD processId, const std::string& form);
+HWND FindControlWindow(HWND form, const std::string& control);
+HWND WaitForFormWindow(DWORD processId, const std::string& form, DWORD timeoutMs);
+
+bool ClickControl(HWND control);
+bool DoubleClickAt(HWND control, int x, int y);
+bool SelectComboItem(HWND combo, int index);
+bool SetControlText(HWND control, const std::string& text);
+std::string ReadControlText(HWND control);
+int ListRowCountOf(HWND list);
+bool ChooseMenuItem(DWORD processId, HWND owner, const std::string& caption);
+
+HWND FindMessageBox(DWORD processId);
+std::string MessageBoxText(HWND box);
+bool PressDialogButton(HWND dialog, const std::string& caption);

@@ -1,0 +1,103 @@
+#include "runtime/automation.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/handles.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+std::string Beside(const char* name) { return ProgramFolder() + name; }
+
+// Starts the driven program and closes it at the end of the test.
+class Driven : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string command = "\"" + Beside("automation_testprog.exe") + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    process_.reset(info.hProcess);
+    CloseHandle(info.hThread);
+    pid_ = info.dwProcessId;
+    form_ = WaitForFormWindow(pid_, "驱动测试", 10000);
+    ASSERT_NE(form_, nullptr);
+  }
+  void TearDown() override {
+    if (form_) PostMessageA(form_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.get(), 5000) != WAIT_OBJECT_0) TerminateProcess(process_.get(), 1);
+  }
+  HWND Find(const char* name) { return FindControlWindow(form_, name); }
+  // Waits until the result label shows the expected text.
+  std::string ResultAfter(const std::string& expected) {
+    for (int i = 0; i < 100; ++i) {
+      std::string text = ReadControlText(Find("结果"));
+      if (text == expected) return text;
+      Sleep(30);
+    }
+    return ReadControlText(Find("结果"));
+  }
+  UniqueHandle process_;
+  DWORD pid_ = 0;
+  HWND form_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Driven, FindsControlsByNameInsideContainers) {
+  EXPECT_EQ(WindowName(form_), "驱动测试");
+  EXPECT_TRUE(IsFormWindow(form_));
+  HWND list = Find("列表");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(WindowName(list), "列表");
+  EXPECT_EQ(ListRowCountOf(list), 2);
+  EXPECT_EQ(Find("没有"), nullptr);
+}
+
+TEST_F(Driven, ClicksSelectsTypesAndReads) {
+  ASSERT_TRUE(ClickControl(Find("图片按钮")));
+  EXPECT_EQ(ResultAfter("图片按钮"), "图片按钮");
+  ASSERT_TRUE(SelectComboItem(Find("组合框"), 2));
+  EXPECT_EQ(ResultAfter("选择2"), "选择2");
+  ASSERT_TRUE(SetControlText(Find("编辑框"), "输入的文字"));
+  EXPECT_EQ(ReadControlText(Find("编辑框")), "输入的文字");
+  ASSERT_TRUE(DoubleClickAt(Find("列表"), 20, 8));
+  std::string shown = ResultAfter("双击20,8");
+  EXPECT_EQ(shown.rfind("双击", 0), 0u) << shown;
+}
+
+TEST_F(Driven, AnswersMessageBoxes) {
+  ASSERT_TRUE(ClickControl(Find("按钮")));
+  HWND box = nullptr;
+  for (int i = 0; i < 100 && !(box = FindMessageBox(pid_)); ++i) Sleep(30);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "按钮被按下");
+  EXPECT_TRUE(PressDialogButton(box, "取消") || PressDialogButton(box, "Cancel"));
+  for (int i = 0; i < 100 && FindMessageBox(pid_); ++i) Sleep(30);
+  EXPECT_EQ(FindMessageBox(pid_), nullptr);
+}
+
+TEST_F(Driven, ChoosesPopupMenuItems) {
+  HWND list = Find("列表");
+  PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 8));
+  PostMessageA(list, WM_RBUTTONUP, 0, MAKELPARAM(20, 8));
+  bool chosen = false;
+  for (int i = 0; i < 100 && !(chosen = ChooseMenuItem(pid_, form_, "移除文件")); ++i) Sleep(30);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(ResultAfter("菜单"), "菜单");
+}
+
+TEST_F(Driven, DriverProgramWaitsForAForm) {
+  std::string command = "\"" + Beside("qhdriver.exe") + "\" " + std::to_string(pid_) + " wait-form 驱动测试 5000";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  UniqueHandle driver(info.hProcess);
+  CloseHandle(info.hThread);
+  ASSERT_EQ(WaitForSingleObject(driver.get(), 10000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(driver.get(), &code);
+  EXPECT_EQ(code, 0u);
+}

@@ -1,0 +1,61 @@
+// A small program with one form, driven from the automation tests.
+#include "runtime/runtime.h"
+
+namespace {
+
+FormRef mainForm;
+
+void Show(const std::string& text) { SetText(Control(mainForm, "结果"), text); }
+
+void OnButton(Event&) { MsgBox("按钮被按下", "信息提示", MB_OKCANCEL); }
+void OnImageButton(Event&) { Show("图片按钮"); }
+void OnCombo(Event& event) { Show("选择" + std::to_string(ComboGetIndex(event.sender))); }
+void OnMenu(Event&) { Show("菜单"); }
+void OnList(Event& event) { Show("双击" + std::to_string(event.x) + "," + std::to_string(event.y)); }
+void OnListRight(Event& event) {
+  POINT at{event.x, event.y};
+  ClientToScreen(ControlWindow(event.sender), &at);
+  PopupMenu(event.form, "menu1", at.x, at.y);
+}
+
+FormDef Form() {
+  using K = ControlKind;
+  using E = EventKind;
+  FormDef form;
+  form.name = "驱动测试";
+  form.caption = "驱动测试";
+  form.width = 420;
+  form.height = 320;
+  form.controls = {
+      {.id = 1, .name = "结果", .kind = K::Label, .x = 10, .y = 10, .width = 300, .height = 20},
+      {.id = 2, .name = "按钮", .kind = K::Button, .x = 10, .y = 40, .width = 80, .height = 24, .text = "按钮",
+       .events = {{E::Click, "Prog_Button"}}},
+      {.id = 3, .name = "图片按钮", .kind = K::ImageButton, .x = 100, .y = 40, .width = 80, .height = 24,
+       .text = "图片", .events = {{E::Click, "Prog_ImageButton"}}},
+      {.id = 4, .name = "组合框", .kind = K::ComboBox, .x = 10, .y = 70, .width = 120, .height = 120,
+       .items = {"一", "二", "三"}, .dropDownList = true, .events = {{E::SelectionChanged, "Prog_Combo"}}},
+      {.id = 5, .name = "编辑框", .kind = K::EditBox, .x = 150, .y = 70, .width = 120, .height = 22},
+      {.id = 6, .name = "容器", .kind = K::PictureBox, .x = 10, .y = 100, .width = 380, .height = 160},
+      {.id = 7, .name = "列表", .kind = K::ListBox, .parent = "容器", .x = 5, .y = 5, .width = 360, .height = 140,
+       .columns = {{"名称", 200}},
+       .events = {{E::DoubleClick, "Prog_List"}, {E::RightClick, "Prog_ListRight"}}},
+  };
+  form.menus = {{"menu1", {{.id = 501, .name = "项目", .caption = "移除文件", .events = {{E::MenuClick, "Prog_Menu"}}}}}};
+  return form;
+}
+
+}  // namespace
+
+int main() {
+  RegisterHandler("Prog_Button", OnButton);
+  RegisterHandler("Prog_ImageButton", OnImageButton);
+  RegisterHandler("Prog_Combo", OnCombo);
+  RegisterHandler("Prog_Menu", OnMenu);
+  RegisterHandler("Prog_List", OnList);
+  RegisterHandler("Prog_ListRight", OnListRight);
+  mainForm = LoadForm(Form());
+  if (!mainForm) return 2;
+  ListInsertRow(Control(mainForm, "列表"), -1, "第一行");
+  ListInsertRow(Control(mainForm, "列表"), -1, "第二行");
+  return RunMessageLoop();
+}

@@ -1,0 +1,507 @@
+#include "runtime/runtime.h"
+#include "runtime/outside_library.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <thread>
+
+namespace {
+
+struct Seen {
+  std::vector<EventKind> kinds;
+  std::vector<Ctl> senders;
+  Event last;
+  bool visibleWhenCreated = true;
+};
+Seen seen;
+
+void Record(Event& event) {
+  seen.kinds.push_back(event.kind);
+  seen.senders.push_back(event.sender);
+  seen.last = event;
+}
+
+void OnCreated(Event& event) {
+  Record(event);
+  seen.visibleWhenCreated = IsWindowVisible(FormWindow(event.form)) != FALSE;
+}
+
+void KeepOpen(Event& event) {
+  Record(event);
+  event.allow = false;
+}
+
+void DestroyOwnForm(Event& event) {
+  Record(event);
+  DestroyForm(event.form);
+  // The form is gone: its controls read as empty and ignore writes.
+  SetText(event.sender, "after");
+  seen.last.x = GetText(event.sender).empty() ? 1 : 0;
+}
+
+void CloseDuringDoEvents(Event& event) {
+  Record(event);
+  PostMessageA(FormWindow(event.form), WM_CLOSE, 0, 0);
+  DoEvents();
+  SetProgress(Control(event.form, "进度条1"), 50);
+  seen.last.y = FormAlive(event.form) ? 0 : 1;
+}
+
+void RegisterTestHandlers() {
+  ClearHandlers();
+  RegisterHandler("Test_Created", OnCreated);
+  RegisterHandler("Test_Record", Record);
+  RegisterHandler("Test_KeepOpen", KeepOpen);
+  RegisterHandler("Test_DestroyOwnForm", DestroyOwnForm);
+  RegisterHandler("Test_CloseDuringDoEvents", CloseDuringDoEvents);
+}
+
+FormDef TestForm() {
+  FormDef form;
+  form.name = "测试窗口";
+  form.caption = "测试";
+  form.width = 400;
+  form.height = 300;
+  form.events = {{EventKind::Created, "Test_Created"}, {EventKind::CloseQuery, "Test_Record"}};
+  form.controls = {
+      {.id = 1, .name = "标签1", .kind = ControlKind::Label, .x = 10, .y = 10, .width = 80, .height = 20,
+       .text = "标签", .events = {{EventKind::MouseDown, "Test_Record"}, {EventKind::Click, "Test_Record"}}},
+      {.id = 2, .name = "按钮1", .kind = ControlKind::Button, .x = 10, .y = 40, .width = 80, .height = 24,
+       .text = "按钮", .events = {{EventKind::Click, "Test_Record"}}},
+      {.id = 3, .name = "编辑框1", .kind = ControlKind::EditBox, .x = 10, .y = 70, .width = 120, .height = 22,
+       .text = "编辑", .passwordChar = '*'},
+      {.id = 4, .name = "组合框1", .kind = ControlKind::ComboBox, .x = 10, .y = 100, .width = 120, .height = 200,
+       .items = {"JPG", "PNG"}, .dropDownList = true},
+      {.id = 5, .name = "选择框1", .kind = ControlKind::CheckBox, .x = 10, .y = 130, .width = 120, .height = 20,
+       .text = "选择"},
+      {.id = 6, .name = "进度条1", .kind = ControlKind::ProgressBar, .x = 10, .y = 160, .width = 120, .height = 16},
+      {.id = 7, .name = "时钟1", .kind = ControlKind::Timer, .events = {{EventKind::TimerTick, "Test_Record"}}},
+      {.id = 8, .name = "图片框1", .kind = ControlKind::PictureBox, .x = 150, .y = 10, .width = 200, .height = 100,
+       .backColor = RGB(64, 133, 247)},
+      {.id = 9, .name = "标签2", .kind = ControlKind::Label, .parent = "图片框1", .x = 5, .y = 5, .width = 60,
+       .height = 20, .text = "内部", .events = {{EventKind::MouseDown, "Test_Record"}}},
+      {.id = 10, .name = "超级列表框1", .kind = ControlKind::ListBox, .x = 150, .y = 120, .width = 220, .height = 100,
+       .columns = {{"文件名", 100}, {"状态", 80}},
+       .events = {{EventKind::DoubleClick, "Test_Record"}, {EventKind::RightClick, "Test_Record"}}},
+      {.id = 11, .name = "选择夹1", .kind = ControlKind::TabControl, .x = 10, .y = 190, .width = 130, .height = 70,
+       .items = {"一", "二"}},
+      {.id = 12, .name = "页标签", .kind = ControlKind::Label, .parent = "选择夹1", .tabPage = 1, .x = 2, .y = 2,
+       .width = 50, .height = 16, .text = "第二页"},
+      {.id = 13, .name = "开始执行", .kind = ControlKind::ImageButton, .x = 250, .y = 230, .width = 60, .height = 30,
+       .text = "开始"},
+      {.id = 14, .name = "停止执行", .kind = ControlKind::ImageButton, .x = 250, .y = 230, .width = 60, .height = 30,
+       .text = "停止", .enabled = false},
+  };
+  form.menus = {{"menu2",
+                 {{.id = 901, .name = "使用教程", .caption = "使用教程", .events = {{EventKind::MenuClick, "Test_Record"}}},
+                  {.id = 902, .name = "分隔", .caption = "-"}}}};
+  return form;
+}
+
+class Runtime : public testing::Test {
+ protected:
+  void SetUp() override {
+    seen = Seen{};
+    RegisterTestHandlers();
+  }
+  void TearDown() override {
+    if (form_) DestroyForm(form_);
+    DoEvents();
+  }
+  FormRef Load(const FormDef& def = TestForm()) {
+    form_ = LoadForm(def);
+    return form_;
+  }
+  FormRef form_;
+};
+
+void PumpFor(int milliseconds) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    DoEvents();
+    Sleep(5);
+  }
+}
+
+}  // namespace
+
+TEST_F(Runtime, UnknownHandlerRefusesTheForm) {
+  FormDef def = TestForm();
+  def.controls[1].events = {{EventKind::Click, "NoSuchHandler"}};
+  EXPECT_FALSE(Load(def));
+  EXPECT_NE(LastLoadError().find("NoSuchHandler"), std::string::npos);
+  EXPECT_TRUE(seen.kinds.empty());
+}
+
+TEST_F(Runtime, CreatedRunsBeforeTheFormIsShown) {
+  FormRef form = Load();
+  ASSERT_TRUE(form);
+  ASSERT_EQ(seen.kinds.size(), 1u);
+  EXPECT_EQ(seen.kinds[0], EventKind::Created);
+  EXPECT_FALSE(seen.visibleWhenCreated);
+  EXPECT_TRUE(IsWindowVisible(FormWindow(form)));
+  EXPECT_EQ(FormOfWindow(FormWindow(form)), form);
+}
+
+TEST_F(Runtime, PropertiesReadBackWhatWasWritten) {
+  FormRef form = Load();
+  Ctl label = Control(form, "标签1"), edit = Control(form, "编辑框1"), combo = Control(form, "组合框1");
+  SetText(label, "新文字");
+  EXPECT_EQ(GetText(label), "新文字");
+  EXPECT_EQ(GetText(edit), "编辑");
+  SetText(edit, "中文内容");
+  EXPECT_EQ(GetText(edit), "中文内容");
+  SetTag(label, "7");
+  EXPECT_EQ(GetTag(label), "7");
+  MoveControl(label, 20, 30, 90, 25);
+  EXPECT_EQ(GetLeft(label), 20);
+  EXPECT_EQ(GetTop(label), 30);
+  EXPECT_EQ(GetWidth(label), 90);
+  EXPECT_EQ(GetHeight(label), 25);
+  SetVisible(label, false);
+  EXPECT_FALSE(IsVisible(label));
+  SetEnabled(label, false);
+  EXPECT_FALSE(IsEnabled(label));
+
+  ComboAddItems(combo, "BMP,TIF");
+  EXPECT_EQ(ComboItemText(combo, 3), "TIF");
+  ComboSetIndex(combo, 1);
+  EXPECT_EQ(ComboGetIndex(combo), 1);
+  ComboClear(combo);
+  EXPECT_EQ(ComboItemText(combo, 0), "");
+
+  Ctl check = Control(form, "选择框1");
+  SetChecked(check, true);
+  EXPECT_TRUE(IsChecked(check));
+  SetProgress(Control(form, "进度条1"), 42);
+  EXPECT_EQ(GetProgress(Control(form, "进度条1")), 42);
+  Ctl tab = Control(form, "选择夹1");
+  SetTabPage(tab, 1);
+  EXPECT_EQ(GetTabPage(tab), 1);
+  EXPECT_TRUE(IsWindowVisible(ControlWindow(Control(form, "页标签"))));
+}
+
+TEST_F(Runtime, ListRowsAndCells) {
+  FormRef form = Load();
+  Ctl list = Control(form, "超级列表框1");
+  EXPECT_EQ(ListColumnCaption(list, 1), "状态");
+  EXPECT_EQ(ListInsertRow(list, -1, "a.pdf"), 0);
+  EXPECT_EQ(ListInsertRow(list, -1, "b.pdf"), 1);
+  ListSetCellText(list, 1, 1, "等待处理");
+  EXPECT_EQ(ListCellText(list, 1, 1), "等待处理");
+  EXPECT_EQ(ListCellText(list, 0, 0), "a.pdf");
+  std::string longText(1000, 'x');
+  ListSetCellText(list, 0, 1, longText);
+  EXPECT_EQ(ListCellText(list, 0, 1), longText);
+  ListSetItemData(list, 1, 1234);
+  EXPECT_EQ(ListItemData(list, 1), 1234);
+  ListSetCurrentRow(list, 1);
+  EXPECT_EQ(ListCurrentRow(list), 1);
+  ListDeleteRow(list, 0);
+  EXPECT_EQ(ListRowCount(list), 1);
+  EXPECT_EQ(ListCellText(list, 0, 0), "b.pdf");
+  ListDeleteAll(list);
+  EXPECT_EQ(ListRowCount(list), 0);
+  EXPECT_EQ(ListCurrentRow(list), -1);
+}
+
+TEST_F(Runtime, InputBecomesEventsWithTheirSender) {
+  FormRef form = Load();
+  seen = Seen{};
+  Ctl label = Control(form, "标签1");
+  SendMessageA(ControlWindow(label), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+  SendMessageA(ControlWindow(label), WM_LBUTTONUP, 0, MAKELPARAM(3, 4));
+  ASSERT_EQ(seen.kinds.size(), 2u);
+  EXPECT_EQ(seen.kinds[0], EventKind::MouseDown);
+  EXPECT_EQ(seen.kinds[1], EventKind::Click);
+  EXPECT_EQ(seen.senders[0], label);
+
+  seen = Seen{};
+  SendMessageA(ControlWindow(Control(form, "按钮1")), BM_CLICK, 0, 0);
+  ASSERT_EQ(seen.kinds.size(), 1u);
+  EXPECT_EQ(seen.senders[0], Control(form, "按钮1"));
+
+  // A control inside a container raises its own events.
+  seen = Seen{};
+  SendMessageA(ControlWindow(Control(form, "标签2")), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 2));
+  ASSERT_EQ(seen.kinds.size(), 1u);
+  EXPECT_EQ(seen.senders[0], Control(form, "标签2"));
+  EXPECT_EQ(seen.last.x, 1);
+  EXPECT_EQ(seen.last.y, 2);
+
+  seen = Seen{};
+  SendMessageA(FormWindow(form), WM_COMMAND, 901, 0);
+  ASSERT_EQ(seen.kinds.size(), 1u);
+  EXPECT_EQ(seen.kinds[0], EventKind::MenuClick);
+}
+
+TEST_F(Runtime, ListDoubleClickCarriesTheListPoint) {
+  FormRef form = Load();
+  seen = Seen{};
+  Ctl list = Control(form, "超级列表框1");
+  NMITEMACTIVATE activate{};
+  activate.hdr.hwndFrom = ControlWindow(list);
+  activate.hdr.idFrom = static_cast<UINT_PTR>(list.id);
+  activate.hdr.code = NM_DBLCLK;
+  activate.ptAction = POINT{33, 44};
+  SendMessageA(FormWindow(form), WM_NOTIFY, static_cast<WPARAM>(list.id), reinterpret_cast<LPARAM>(&activate));
+  ASSERT_EQ(seen.kinds.size(), 1u);
+  EXPECT_EQ(seen.kinds[0], EventKind::DoubleClick);
+  EXPECT_EQ(seen.last.x, 33);
+  EXPECT_EQ(seen.last.y, 44);
+}
+
+TEST_F(Runtime, TimerTicksUntilStopped) {
+  FormRef form = Load();
+  Ctl timer = Control(form, "时钟1");
+  seen = Seen{};
+  SetInterval(timer, 10);
+  PumpFor(200);
+  EXPECT_FALSE(seen.kinds.empty());
+  SetInterval(timer, 0);
+  DoEvents();
+  seen = Seen{};
+  PumpFor(100);
+  EXPECT_TRUE(seen.kinds.empty());
+}
+
+TEST_F(Runtime, CopiesRaiseTheirTemplatesEvents) {
+  FormRef form = Load();
+  Ctl label = Control(form, "标签1");
+  Ctl copy = CopyControl(label);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy, label);
+  EXPECT_EQ(GetText(copy), "标签");
+  EXPECT_EQ(ControlName(copy), "标签1");
+  seen = Seen{};
+  SendMessageA(ControlWindow(copy), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  ASSERT_FALSE(seen.kinds.empty());
+  EXPECT_EQ(seen.senders[0], copy);
+
+  // Routed: the inner label's copy calls the outer label's handlers, and says it was the sender.
+  Ctl inner = CopyControl(Control(form, "标签2"));
+  RouteEvents(inner, label);
+  seen = Seen{};
+  SendMessageA(ControlWindow(inner), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  ASSERT_EQ(seen.kinds.size(), 1u);
+  EXPECT_EQ(seen.senders[0], inner);
+}
+
+TEST_F(Runtime, WritesFromAWorkerHappenOnTheUiThread) {
+  FormRef form = Load();
+  Ctl bar = Control(form, "进度条1"), label = Control(form, "标签1"), tab = Control(form, "选择夹1");
+  std::thread worker([&] {
+    SetProgress(bar, 77);
+    SetText(label, "来自线程");
+    SetTabPage(tab, 1);
+  });
+  worker.join();
+  EXPECT_EQ(GetProgress(bar), 0);   // queued, not yet carried out
+  DoEvents();
+  EXPECT_EQ(GetProgress(bar), 77);
+  EXPECT_EQ(GetText(label), "来自线程");
+  EXPECT_EQ(GetTabPage(tab), 1);
+}
+
+TEST_F(Runtime, HandlerThatDestroysItsFormLeavesLaterCallsHarmless) {
+  FormDef def = TestForm();
+  def.controls[1].events = {{EventKind::Click, "Test_DestroyOwnForm"}};
+  FormRef form = Load(def);
+  HWND button = ControlWindow(Control(form, "按钮1"));
+  SendMessageA(button, BM_CLICK, 0, 0);
+  EXPECT_FALSE(FormAlive(form));
+  EXPECT_EQ(seen.last.x, 1);
+  EXPECT_EQ(GetText(Control(form, "按钮1")), "");
+  form_ = {};
+}
+
+TEST_F(Runtime, FormClosedDuringDoEventsInsideAHandler) {
+  FormDef def = TestForm();
+  def.controls[1].events = {{EventKind::Click, "Test_CloseDuringDoEvents"}};
+  FormRef form = Load(def);
+  SendMessageA(ControlWindow(Control(form, "按钮1")), BM_CLICK, 0, 0);
+  EXPECT_EQ(seen.last.y, 1);
+  EXPECT_FALSE(FormAlive(form));
+  form_ = {};
+}
+
+TEST_F(Runtime, CloseQueryDecides) {
+  FormDef def = TestForm();
+  def.events = {{EventKind::CloseQuery, "Test_KeepOpen"}};
+  FormRef form = Load(def);
+  SendMessageA(FormWindow(form), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(FormAlive(form));
+  EXPECT_EQ(seen.kinds.back(), EventKind::CloseQuery);
+  def.events = {{EventKind::CloseQuery, "Test_Record"}};
+  FormRef second = LoadForm(def);
+  SendMessageA(FormWindow(second), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(FormAlive(second));
+}
+
+TEST_F(Runtime, EnabledImageButtonIsOnTop) {
+  FormRef form = Load();
+  Ctl start = Control(form, "开始执行"), stop = Control(form, "停止执行");
+  auto onTop = [&](Ctl control) {
+    return ChildWindowFromPointEx(FormWindow(form), POINT{260, 240}, CWP_SKIPINVISIBLE) == ControlWindow(control);
+  };
+  SetEnabled(start, false);
+  SetEnabled(stop, true);
+  EXPECT_TRUE(onTop(stop));
+  SetEnabled(stop, false);
+  SetEnabled(start, true);
+  EXPECT_TRUE(onTop(start));
+}
+
+namespace {
+int exitRoutineCalls = 0;
+void CountExit() { ++exitRoutineCalls; }
+}  // namespace
+
+TEST_F(Runtime, LoopEndsWithTheLastTopLevelFormAndRunsTheExitRoutine) {
+  FormRef form = Load();
+  SetExitRoutine(CountExit);
+  PostMessageA(FormWindow(form), WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunMessageLoop(), 0);
+  EXPECT_FALSE(FormAlive(form));
+  EXPECT_EQ(exitRoutineCalls, 1);
+  SetExitRoutine(nullptr);
+  form_ = {};
+}
+
+namespace {
+FormRef outerModal, innerModal;
+bool innerReturned = false;
+void CALLBACK CloseOnTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+}
+void CloseSoon(Event& event) { SetTimer(FormWindow(event.form), 77, 20, CloseOnTimer); }
+void OpenInner(Event& event) {
+  outerModal = event.form;
+  FormDef def = TestForm();
+  def.name = "内层";
+  def.events = {{EventKind::Created, "Test_CloseSoon"}};
+  ShowModal(def, FormWindow(event.form));
+  innerReturned = true;
+  CloseSoon(event);
+}
+}  // namespace
+
+TEST_F(Runtime, ModalInsideModalReturnsInOrderAndReenablesOwners) {
+  RegisterHandler("Test_CloseSoon", CloseSoon);
+  RegisterHandler("Test_OpenInner", OpenInner);
+  FormRef owner = Load();
+  FormDef def = TestForm();
+  def.name = "外层";
+  def.events = {{EventKind::Created, "Test_OpenInner"}};
+  ShowModal(def, FormWindow(owner));
+  EXPECT_TRUE(innerReturned);
+  EXPECT_FALSE(FormAlive(outerModal));
+  EXPECT_TRUE(IsWindowEnabled(FormWindow(owner)));
+}
+
+TEST(RuntimeDeath, UnknownControlNameIsARuntimeError) {
+  EXPECT_EXIT(
+      {
+        SetRuntimeErrorReporter([](const std::string& text) { fprintf(stderr, "%s\n", text.c_str()); });
+        RegisterTestHandlers();
+        FormRef form = LoadForm(TestForm());
+        Control(form, "没有的组件");
+      },
+      testing::ExitedWithCode(3), "");
+}
+
+TEST(RuntimeServices, ProgramFolderHoldsThisProgram) {
+  std::string folder = ProgramFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '\\');
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  EXPECT_EQ(std::string(path).rfind(folder, 0), 0u);
+}
+
+TEST(OutsideLibraryDeath, MissingLibraryOrFunctionIsARuntimeError) {
+  EXPECT_EXIT(
+      {
+        SetRuntimeErrorReporter([](const std::string& text) { fprintf(stderr, "%s\n", text.c_str()); });
+        OutsideLibrary library("没有的库.dll");
+        library.Function("Anything");
+      },
+      testing::ExitedWithCode(3), "");
+}
+
+TEST(OutsideLibrary, BindsFromTheProgramFolderOnFirstCall) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  std::string copy = ProgramFolder() + "测试库.dll";
+  ASSERT_TRUE(CopyFileA((std::string(system) + "\\version.dll").c_str(), copy.c_str(), FALSE));
+  {
+    OutsideLibrary library("测试库.dll");
+    EXPECT_FALSE(library.Loaded());
+    using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+    auto size = library.Get<SizeFn>("GetFileVersionInfoSizeA");
+    ASSERT_NE(size, nullptr);
+    EXPECT_TRUE(library.Loaded());
+    EXPECT_EQ(library.Get<SizeFn>("GetFileVersionInfoSizeA"), size);
+  }
+  DeleteFileA(copy.c_str());
+}
+
+TEST_F(Runtime, WindowsCarryTheirNamesForOutsideReaders) {
+  FormRef form = Load();
+  auto nameOf = [](HWND window) {
+    char name[256] = {};
+    auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(window, kNameProperty)));
+    GlobalGetAtomNameA(atom, name, sizeof(name));
+    return std::string(name);
+  };
+  EXPECT_EQ(nameOf(FormWindow(form)), "测试窗口");
+  EXPECT_EQ(nameOf(ControlWindow(Control(form, "标签2"))), "标签2");
+  SetText(Control(form, "标签1"), "读得到");
+  char text[64] = {};
+  GetWindowTextA(ControlWindow(Control(form, "标签1")), text, sizeof(text));
+  EXPECT_STREQ(text, "读得到");
+}
+
+TEST_F(Runtime, TimerStartedAndStoppedFromAWorker) {
+  FormRef form = Load();
+  Ctl timer = Control(form, "时钟1");
+  std::thread([timer] { SetInterval(timer, 10); }).join();
+  seen = Seen{};
+  PumpFor(200);
+  EXPECT_EQ(GetInterval(timer), 10);
+  EXPECT_FALSE(seen.kinds.empty());
+  std::thread([timer] { SetInterval(timer, 0); }).join();
+  DoEvents();
+  seen = Seen{};
+  PumpFor(100);
+  EXPECT_TRUE(seen.kinds.empty());
+}
+
+namespace {
+std::string publishedMenu;
+void CALLBACK ReadMenuAndClose(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  char text[256] = {};
+  auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(window, kMenuProperty)));
+  GlobalGetAtomNameA(atom, text, sizeof(text));
+  publishedMenu = text;
+  EndMenu();
+}
+}  // namespace
+
+TEST_F(Runtime, InvisibleMenuItemsAreLeftOutOfThePopup) {
+  FormDef def = TestForm();
+  def.menus[0].items.push_back({.id = 903, .name = "隐藏项", .caption = "隐藏项"});
+  FormRef form = Load(def);
+  SetMenuItemVisible(form, "隐藏项", false);
+  SetTimer(FormWindow(form), 88, 50, ReadMenuAndClose);
+  PopupMenu(form, "menu2", 100, 100);
+  EXPECT_EQ(publishedMenu, "使用教程|-");
+  SetMenuItemVisible(form, "隐藏项", true);
+  SetTimer(FormWindow(form), 88, 50, ReadMenuAndClose);
+  PopupMenu(form, "menu2", 100, 100);
+  EXPECT_EQ(publishedMenu, "使用教程|-|隐藏项");
+}

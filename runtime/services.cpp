@@ -1,0 +1,120 @@
+// Program-wide services of the runtime: the message loop, the exit routine, ending the program,
+// message boxes, runtime errors, the program folder, and carrying work over to the UI thread.
+#include <atomic>
+#include <memory>
+
+#include "foundation/files.h"
+#include "runtime/form_state.h"
+
+namespace {
+
+const char kMarshalClass[] = "QingHeMarshal";
+const UINT kRunQueued = WM_APP + 1;
+
+std::atomic<DWORD> uiThread{0};
+std::atomic<HWND> marshalWindow{nullptr};
+void (*exitRoutine)() = nullptr;
+std::atomic<bool> exitRoutineRan{false};
+void (*runtimeErrorReporter)(const std::string&) = nullptr;
+
+LRESULT CALLBACK MarshalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kRunQueued) {
+    std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lParam));
+    (*work)();
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+DWORD WINAPI WorkerEntry(void* parameter) {
+  std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(parameter));
+  (*run)();
+  return 0;
+}
+
+void RunExitRoutineOnce() {
+  if (exitRoutine && !exitRoutineRan.exchange(true)) exitRoutine();
+}
+
+}  // namespace
+
+void AttachUiThread() {
+  if (marshalWindow.load()) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = MarshalProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = kMarshalClass;
+  RegisterClassExA(&wc);
+  uiThread = GetCurrentThreadId();
+  marshalWindow = CreateWindowExA(0, kMarshalClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+bool OnUiThread() {
+  DWORD ui = uiThread.load();
+  return ui == 0 || ui == GetCurrentThreadId();
+}
+
+void RunOnUiThread(std::function<void()> work) {
+  if (OnUiThread()) {
+    work();
+    return;
+  }
+  auto queued = std::make_unique<std::function<void()>>(std::move(work));
+  if (PostMessageA(marshalWindow.load(), kRunQueued, 0, reinterpret_cast<LPARAM>(queued.get()))) {
+    queued.release();   // the UI thread owns it now
+  }
+}
+
+int RunMessageLoop() {
+  MSG message{};
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  RunExitRoutineOnce();
+  return static_cast<int>(message.wParam);
+}
+
+void SetExitRoutine(void (*routine)()) { exitRoutine = routine; }
+
+void EndProgram(int code) {
+  // The exit routine frees the program's objects on the UI thread; a worker ending the program
+  // leaves them to the process end.
+  if (OnUiThread()) RunExitRoutineOnce();
+  ExitProcess(static_cast<UINT>(code));
+}
+
+void DoEvents() { PumpMessages(); }
+
+int MsgBox(const std::string& text, const std::string& title, UINT flags) {
+  HWND owner = OnUiThread() ? GetActiveWindow() : nullptr;
+  return MessageBoxA(owner, text.c_str(), title.c_str(), flags);
+}
+
+void SetRuntimeErrorReporter(void (*reporter)(const std::string&)) { runtimeErrorReporter = reporter; }
+
+void RuntimeError(const std::string& text) {
+  if (runtimeErrorReporter) {
+    runtimeErrorReporter(text);
+  } else {
+    MessageBoxA(nullptr, text.c_str(), "运行时错误", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  }
+  ExitProcess(3);
+}
+
+std::string ProgramFolder() {
+  wchar_t path[MAX_PATH * 2] = {};
+  DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
+  if (length == 0 || length >= ARRAYSIZE(path)) return {};
+  std::string full = Utf16ToAnsi(WideTextToBytes(path));
+  size_t slash = FindLastBackslash(full);
+  return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+}
+
+UniqueHandle StartWorker(std::function<void()> work) {
+  auto queued = std::make_unique<std::function<void()>>(std::move(work));
+  UniqueHandle thread(CreateThread(nullptr, 0, WorkerEntry, queued.get(), 0, nullptr));
+  if (thread) queued.release();   // the thread owns it now
+  return thread;
+}
