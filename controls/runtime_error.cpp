@@ -1,15 +1,12 @@
 #include "controls/runtime_error.h"
 
-#include <windows.h>
-
 #include <atomic>
+
+#include "runtime/runtime.h"
 
 namespace {
 
-void ReportAndExit(const char* message) {
-  MessageBoxA(nullptr, message, "运行时错误", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-  ExitProcess(1);
-}
+void ReportAndExit(const char* message) { RuntimeError(message); }
 
 std::atomic<RuntimeErrorHandler> currentHandler{ReportAndExit};
 

@@ -1,6 +1,5 @@
 // The program's runtime-error path: an index out of range and similar faults are reported and the
-// program stops. The form runtime installs its own reporter; until then a plain error box is shown
-// and the process ends.
+// program stops, through the form runtime's error message. Tests install a reporter that returns.
 #pragma once
 
 using RuntimeErrorHandler = void (*)(const char* message);

@@ -1,6 +1,8 @@
 #include "foundation/sevenzip.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/utf8_text.h"
 #include <minizip/zip.h>
 // iowin32.h relies on declarations of zip.h.
 #include <minizip/iowin32.h>
@@ -221,7 +223,7 @@ TEST_F(SevenZipMapped, ExtractsANestedArchiveWithChineseNames) {
   ASSERT_TRUE(WriteZip(folder_ / "更新包.zip",
                        {{"更新/程序.txt", "程序内容"},
                         {"更新/子目录/说明.txt", "说明", false, true},
-                        {u8"数据/文件.bin", big, true},
+                        {Utf8(u8"数据/文件.bin"), big, true},
                         {"空目录/", ""},
                         {"empty.txt", ""}}));
   HWND owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x4321));

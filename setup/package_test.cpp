@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/utf8_text.h"
+
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "setup/setup_cipher.h"
@@ -134,7 +136,7 @@ TEST_F(PackageTest, TempFolderEntryAloneAddsNoLine) {
 }
 
 TEST_F(PackageTest, Utf8NamesAndFileAttributes) {
-  MakeZip(package_, {{u8"{app}/青禾.txt", "utf8", 0, 1u << 11}, {"{app}/ro.txt", "old", FILE_ATTRIBUTE_READONLY}});
+  MakeZip(package_, {{Utf8(u8"{app}/青禾.txt"), "utf8", 0, 1u << 11}, {"{app}/ro.txt", "old", FILE_ATTRIBUTE_READONLY}});
   EXPECT_EQ(Extract(), install_ + "\\青禾.txt\r\n" + install_ + "\\ro.txt\r\n");
   EXPECT_EQ(ReadText(install_ + "\\青禾.txt"), "utf8");
   DWORD attributes = GetFileAttributesW(std::wstring(AsWide(AnsiToUtf16(install_ + "\\ro.txt"))).c_str());
