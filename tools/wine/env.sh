@@ -5,7 +5,7 @@ qh_wine_env() {
   export WINEPREFIX=$state/prefix
   export HOME=$state/home           # Wine links the prefix's Desktop and Documents to $HOME
   export LOCPATH=$state/locale
-  export LC_ALL=zh_CN.UTF-8         # ANSI code page 936
+  { export LC_ALL=zh_CN.UTF-8; } 2>/dev/null   # ANSI code page 936; bash itself cannot load it
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
