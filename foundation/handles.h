@@ -65,6 +65,7 @@ using UniqueHglobal = UniqueOwner<HandleTraits<HGLOBAL, NullValue<HGLOBAL>, Glob
 using UniqueDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, DeleteDC>>;
 using UniqueIcon = UniqueOwner<HandleTraits<HICON, NullValue<HICON>, DestroyIcon>>;
 using UniqueMenu = UniqueOwner<HandleTraits<HMENU, NullValue<HMENU>, DestroyMenu>>;
+using UniqueHook = UniqueOwner<HandleTraits<HHOOK, NullValue<HHOOK>, UnhookWindowsHookEx>>;
 template <typename T>
 using UniqueGdi = UniqueOwner<HandleTraits<T, NullValue<T>, DeleteGdiObject>>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;
