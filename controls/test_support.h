@@ -120,6 +120,8 @@ inline LRESULT CALLBACK CanvasProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_CLOSE:
     case WM_ENTERMENULOOP:
     case WM_SETTINGCHANGE:
+    case WM_NCRBUTTONUP:
+    case WM_COMMAND:
       RecordedMessages().push_back({message, wParam, lParam});
       return message == WM_ERASEBKGND ? 1 : 0;
     default:

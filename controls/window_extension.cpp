@@ -22,6 +22,7 @@ const char kIsMove[] = "ZQ_WinEx_isMove";
 
 const DWORD kCornerPreferenceAttribute = 33;
 const UINT kHoverDelayMs = 600;
+const UINT_PTR kHoverTimerId = 1;
 
 #ifndef _WIN64
 static_assert(sizeof(WindowExtensionConfig) == 24, "six 32-bit fields");
@@ -133,6 +134,9 @@ void PressKeys(const BYTE (&keys)[N][2]) {
 void OnHoverChange(HWND control, bool over) {
   SetProperty(control, kIsMove, over ? 1 : 0);
   auto timerId = static_cast<UINT_PTR>(Property(control, kTimeId));
+  // A window timer made with identifier 0 is answered with another number under Wine, which then
+  // kills nothing: the shortcut would still be pressed after the mouse left. Start from 1.
+  if (!timerId) timerId = kHoverTimerId;
   if (over) {
     SetProperty(control, kTimeId, static_cast<INT_PTR>(SetTimer(control, timerId, kHoverDelayMs, HoverTimerProc)));
   } else {
