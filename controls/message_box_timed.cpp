@@ -147,6 +147,9 @@ ByteArray GetWindowTextWide(HWND window) {
   int length = GetWindowTextLengthW(window);
   if (length <= 0) return {};
   ByteArray text((static_cast<size_t>(length) + 1) * 2, 0);
-  GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+  int copied = GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+  if (copied <= 0) return {};
+  // The length of an ANSI window's text may count its bytes; keep the characters and one zero.
+  text.resize((static_cast<size_t>(copied) + 1) * 2);
   return text;
 }
