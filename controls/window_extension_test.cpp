@@ -82,6 +82,41 @@ void SetLightTheme(std::optional<DWORD> value) {
   }
 }
 
+// A window shown by a second program, closed again at the end of the test.
+class ForeignWindow {
+ public:
+  explicit ForeignWindow(const std::string& title) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string program = path;
+    program = program.substr(0, program.rfind('\\') + 1) + "foreign_window_testprog.exe";
+    std::string command = "\"" + program + "\" " + title;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+      return;
+    }
+    process_.reset(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    for (DWORD start = GetTickCount(); !window_ && GetTickCount() - start < 5000; Sleep(20)) {
+      window_ = FindWindowA("QhForeignWindow", title.c_str());
+    }
+  }
+  ~ForeignWindow() {
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (process_ && WaitForSingleObject(process_.get(), 3000) != WAIT_OBJECT_0) TerminateProcess(process_.get(), 1);
+  }
+  ForeignWindow(const ForeignWindow&) = delete;
+  ForeignWindow& operator=(const ForeignWindow&) = delete;
+  HWND window() const { return window_; }
+
+ private:
+  UniqueHandle process_;
+  HWND window_ = nullptr;
+};
+
 }  // namespace
 
 TEST_F(WindowExtension, StyleSizeAndCornersForEachConfiguration) {
@@ -395,16 +430,14 @@ TEST_F(WindowExtension, HoverControlSendsTheSnapShortcutAfterResting) {
   moveTo(outside);
 }
 
-TEST_F(WindowExtension, HoverTimerPressesNothingWhenAnotherWindowIsInFront) {
-  TestWindow front(MakeCanvas(100, 100, 200, 100, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-  // A disabled window cannot take the foreground, so its control's shortcut has no window of ours to go to.
-  TestWindow blocked(MakeCanvas(100, 300, 200, 100, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_DISABLED));
-  HWND button = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, blocked.get(), nullptr,
-                                nullptr, nullptr);
-  SetForegroundWindow(front.get());
-  PumpFor(30);
-  ASSERT_EQ(GetForegroundWindow(), front.get());
-  HoverTimerProc(button, WM_TIMER, 7, 0);
-  if (GetForegroundWindow() == blocked.get()) GTEST_SKIP() << "this system lets a disabled window come to the front";
+TEST_F(WindowExtension, HoverTimerPressesNothingForAnotherProcesssWindow) {
+  std::string title = "qh-foreign-" + std::to_string(GetCurrentProcessId());
+  ForeignWindow foreign(title);
+  ASSERT_NE(foreign.window(), nullptr);
+  // Our control inside the other program's window: its root owner belongs to that program.
+  TestWindow button(CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, foreign.window(),
+                                    nullptr, nullptr, nullptr));
+  ASSERT_NE(button.get(), nullptr);
+  HoverTimerProc(button.get(), WM_TIMER, 7, 0);
   EXPECT_TRUE(record.keys.empty());
 }
