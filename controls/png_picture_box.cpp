@@ -100,6 +100,8 @@ void EnsureToolTipWindow() {
 }  // namespace
 
 void PngPictureBox::SetBackImage(const ByteArray& png) {
+  // Without a window the parent would be the desktop, and every window on it would be redrawn.
+  if (!IsWindow(window_)) return;
   LoadedImage loaded = LoadImageFromBytes(png);
   SetPropA(window_, kBackImage, loaded.image.get());
   ForgetDeadPictures();
