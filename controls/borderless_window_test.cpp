@@ -57,7 +57,8 @@ bool Near(COLORREF a, COLORREF b) {
 
 TEST(BorderlessWindow, TitleLogoOnAFramelessWindowOnScreen) {
   EnsureGraphics();
-  TestWindow window(MakeCanvas(150, 120, 400, 300, RGB(230, 230, 230)));
+  // Away from where the other tests put their windows and boxes.
+  TestWindow window(MakeCanvas(840, 660, 400, 300, RGB(230, 230, 230)));
   HWND titleBar = MakeCanvas(0, 0, 400, 40, kTitleColour, WS_CHILD | WS_VISIBLE, window.get());
   // Logo 60 x 30: the left half opaque, the right half transparent.
   ByteArray logo = MakePng(60, 30, [](int x, int) -> uint32_t { return x < 30 ? 0xFFFA8C14 : 0x00FFFFFF; });

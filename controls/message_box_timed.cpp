@@ -82,6 +82,18 @@ bool MatchesParts(HWND window, const std::optional<std::string>& titlePart,
   return true;
 }
 
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+// The top-level windows in Z order, topmost first.
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> windows;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
 }  // namespace
 
 MessageBoxSettings MessageBoxTimedDefaults(std::optional<UINT> type, std::optional<std::string> title,
@@ -112,17 +124,17 @@ HWND FindProcessTopWindow(DWORD processId, std::optional<std::string> titlePart,
                           std::optional<std::string> classPart, std::optional<int> timeLimitMs, bool visibleOnly) {
   DWORD start = GetTickCount();
   DWORD limit = (timeLimitMs && *timeLimitMs >= 0) ? static_cast<DWORD>(*timeLimitMs) : kNoTimeLimitMs;
-  HWND window = nullptr;
-  for (;;) {
+  // Events run between steps, and other programs open and close windows meanwhile: a step from a
+  // window that just went away would end the walk early, so the walk follows a list taken first.
+  for (HWND window : TopLevelWindows()) {
     if (GetTickCount() - start >= limit) return nullptr;
-    window = FindWindowExA(nullptr, window, nullptr, nullptr);
-    if (!window) return nullptr;
-    if (visibleOnly && !IsWindowVisible(window)) continue;
+    if (!IsWindow(window) || (visibleOnly && !IsWindowVisible(window))) continue;
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner == processId && !GetParent(window) && MatchesParts(window, titlePart, classPart)) return window;
     PumpMessages();
   }
+  return nullptr;
 }
 
 bool ContainsText936(const std::string& text, const std::string& part) {

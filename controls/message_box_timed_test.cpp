@@ -113,14 +113,11 @@ TEST(MessageBoxTimed, EachButtonGivesTheSystemIdentifierLessOne) {
 
 TEST(MessageBoxTimed, BelongsToThisProcesssWindowUnlessAnOwnerIsGiven) {
   TestWindow window(MakeCanvas(100, 100, 200, 100, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-  TestWindow other(MakeCanvas(300, 100, 200, 100, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+  TestWindow other(MakeCanvas(300, 100, 200, 100, 0));   // hidden: never found, only given
   struct Case {
     std::optional<HWND> owner;
     HWND expected;
-  } cases[] = {{std::nullopt, nullptr}, {other.get(), other.get()}, {HWND{}, nullptr}};
-  // The first visible top-level window in Z order is the most recently shown one.
-  cases[0].expected = FindProcessTopWindow(GetCurrentProcessId(), std::nullopt, std::nullopt, 1000);
-  ASSERT_TRUE(cases[0].expected == window.get() || cases[0].expected == other.get());
+  } cases[] = {{std::nullopt, window.get()}, {other.get(), other.get()}, {HWND{}, nullptr}};
   for (const auto& c : cases) {
     BoxPresser presser("友情提醒", IDOK);
     EXPECT_EQ(MessageBoxTimed("提示", std::nullopt, std::nullopt, c.owner, 10000), 0);

@@ -121,6 +121,7 @@ inline LRESULT CALLBACK CanvasProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_ENTERMENULOOP:
     case WM_SETTINGCHANGE:
     case WM_NCRBUTTONUP:
+    case WM_NCPAINT:
     case WM_COMMAND:
       RecordedMessages().push_back({message, wParam, lParam});
       return message == WM_ERASEBKGND ? 1 : 0;

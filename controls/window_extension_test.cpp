@@ -320,6 +320,8 @@ TEST_F(WindowExtension, PaintingAndErasing) {
   InvalidateRect(window.get(), nullptr, FALSE);
   UpdateWindow(window.get());
   EXPECT_TRUE(WasRecorded(WM_PAINT));
+  SendMessageA(window.get(), WM_NCPAINT, 1, 0);
+  EXPECT_FALSE(WasRecorded(WM_NCPAINT)) << "the frame is painted by the system's own procedure";
   RECT update{};
   EXPECT_FALSE(GetUpdateRect(window.get(), &update, FALSE));
 }
@@ -407,9 +409,19 @@ TEST_F(WindowExtension, HoverControlSendsTheSnapShortcutAfterResting) {
   ClientToScreen(window.get(), &outside);
   // The pointer's own motion events arrive a little later and reach the control too; let them
   // pass before the move the test sends itself.
+  // Under load they can come so late that they carry the pointer back: wait until it stays put.
   auto moveTo = [button](POINT p) {
     SetCursorPos(p.x, p.y);
-    PumpFor(100);
+    DWORD start = GetTickCount(), settled = GetTickCount();
+    while (GetTickCount() - settled < 200 && GetTickCount() - start < 3000) {
+      PumpFor(20);
+      POINT now{};
+      GetCursorPos(&now);
+      if (now.x != p.x || now.y != p.y) {
+        SetCursorPos(p.x, p.y);
+        settled = GetTickCount();
+      }
+    }
     SendMessageA(button, WM_MOUSEMOVE, 0, 0);
   };
 
@@ -422,7 +434,7 @@ TEST_F(WindowExtension, HoverControlSendsTheSnapShortcutAfterResting) {
   EXPECT_TRUE(record.keys.empty()) << "the timer of a control the mouse left is gone";
 
   moveTo(inside);
-  PumpFor(800);
+  PumpFor(1000);
   std::vector<std::pair<BYTE, DWORD>> expected = {{VK_LWIN, 0}, {'Z', 0}, {VK_LWIN, KEYEVENTF_KEYUP},
                                                   {'Z', KEYEVENTF_KEYUP}, {VK_MENU, 0}, {VK_MENU, KEYEVENTF_KEYUP}};
   EXPECT_EQ(record.keys, expected);
