@@ -324,3 +324,20 @@ TEST(PngPictureBox, WindowPropertiesAndMessages) {
   GetWindowTextA(box.GetHandle(), text, sizeof(text));
   EXPECT_STREQ(text, "新");
 }
+
+TEST(PngPictureBox, ANewPictureReplacesTheOld) {
+  TestWindow parent(MakeParent(kBlue));
+  PngPictureBox box;
+  HWND window = box.Create(parent.get(), SolidPng(10, 10, kOpaqueRed), 10, 10, 10, 10);
+  Settle(parent.get());
+  EXPECT_PRED2(Near, BoxImage(window).At(5, 5), kRed);
+  HANDLE first = GetPropA(window, "PngControl_BackImage");
+  box.SetBackImage(SolidPng(10, 10, 0xFF00FF00));
+  Settle(parent.get());
+  EXPECT_NE(GetPropA(window, "PngControl_BackImage"), first);
+  EXPECT_PRED2(Near, BoxImage(window).At(5, 5), kGreen);
+  box.SetBackImage({});
+  Settle(parent.get());
+  EXPECT_EQ(GetPropA(window, "PngControl_BackImage"), nullptr);
+  EXPECT_PRED2(Near, BoxImage(window).At(5, 5), kBlue);
+}

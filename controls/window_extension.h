@@ -29,6 +29,7 @@ struct ExtensionOptions {
   std::optional<SIZE> runtimeClientSize;   // the form runtime's client size of a window it loaded
 };
 
+// Apply before the window is first shown: frame mode 0 writes a style without WS_VISIBLE.
 int ApplyWindowExtension(HWND window, const WindowExtensionConfig& config, const ExtensionOptions& options = {});
 bool IsDarkAppTheme();
 void WatchHoverControl(HWND control);
