@@ -79,6 +79,7 @@ using UniqueMenu = UniqueOwner<HandleTraits<HMENU, NullValue<HMENU>, DestroyMenu
 // VirtualAlloc reservations, released whole.
 using UniqueVirtualMemory = UniqueOwner<HandleTraits<void*, NullValue<void*>, ReleaseVirtualMemory>>;
 using UniqueBstr = UniqueOwner<HandleTraits<BSTR, NullValue<BSTR>, SysFreeString>>;
+using UniqueHook = UniqueOwner<HandleTraits<HHOOK, NullValue<HHOOK>, UnhookWindowsHookEx>>;
 template <typename T>
 using UniqueGdi = UniqueOwner<HandleTraits<T, NullValue<T>, DeleteGdiObject>>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;

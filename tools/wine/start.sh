@@ -37,6 +37,10 @@ mkdir -p "$WINEPREFIX"
 # wait on an inherited pipe.
 "$QH_WINESERVER" -p </dev/null >/dev/null 2>&1
 "$QH_WINE" wineboot -u </dev/null >/dev/null 2>&1
+# Xvfb runs no window manager, so Wine waits 2 s for each top-level window it hides or destroys;
+# inside a virtual desktop of the screen's size it does not.
+"$QH_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+"$QH_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f </dev/null >/dev/null 2>&1
 if [ "$fresh" -eq 1 ]; then
   # Desktop, Documents and the rest are links into $HOME in a new prefix: make them real folders.
   for link in "$WINEPREFIX"/drive_c/users/*/*; do
