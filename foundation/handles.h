@@ -174,9 +174,6 @@ class ComScope {
   HRESULT result_;
 };
 
-// Address space from VirtualAlloc, released whole (MEM_RELEASE).
-inline void ReleaseVirtualMemory(void* address) noexcept { VirtualFree(address, 0, MEM_RELEASE); }
-using UniqueVirtualMemory = UniqueOwner<HandleTraits<void*, NullValue<void*>, ReleaseVirtualMemory>>;
 #ifdef _WIN64
 // Unwind data registered with RtlAddFunctionTable for code the system loader does not know.
 using UniqueFunctionTable = UniqueOwner<HandleTraits<PRUNTIME_FUNCTION, NullValue<PRUNTIME_FUNCTION>, RtlDeleteFunctionTable>>;
