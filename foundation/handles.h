@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <wininet.h>
 
+#include <cstdio>
 #include <utility>
 
 template <typename Traits>
@@ -54,6 +55,8 @@ inline HANDLE InvalidHandleValue() noexcept { return INVALID_HANDLE_VALUE; }
 inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
 inline void ReleaseVirtualMemory(void* address) noexcept { VirtualFree(address, 0, MEM_RELEASE); }
 
+// A C runtime stream, for libraries that read through one.
+using UniqueStdioFile = UniqueOwner<HandleTraits<FILE*, NullValue<FILE*>, fclose>>;
 // A process, thread, event, pipe or mapping: null when empty.
 using UniqueHandle = UniqueOwner<HandleTraits<HANDLE, NullValue<HANDLE>, CloseHandle>>;
 // CreateFile results: INVALID_HANDLE_VALUE when empty.
