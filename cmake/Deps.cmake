@@ -8,6 +8,10 @@ if(NOT QH_MUPDF_PREFIX OR NOT EXISTS "${QH_MUPDF_PREFIX}/.complete")
   message(FATAL_ERROR "QH_MUPDF_PREFIX must name a prefix made by tools/build-mupdf.sh (got '${QH_MUPDF_PREFIX}')")
 endif()
 
+if(NOT QH_QPDF_PREFIX OR NOT EXISTS "${QH_QPDF_PREFIX}/.complete")
+  message(FATAL_ERROR "QH_QPDF_PREFIX must name a prefix made by tools/build-qpdf.sh (got '${QH_QPDF_PREFIX}')")
+endif()
+
 set(QH_SYSROOT /usr/${QH_TRIPLET})
 
 function(qh_import name file)
@@ -44,5 +48,11 @@ qh_import_mupdf(qh::mupdf ${QH_MUPDF_PREFIX}/lib/libmupdf.a
 target_compile_definitions(qh::mupdf INTERFACE
   FZ_ENABLE_ICC=0 FZ_ENABLE_JS=0 FZ_ENABLE_HTML=0 FZ_ENABLE_EPUB=0 FZ_ENABLE_XPS=0 FZ_ENABLE_SVG=0
   FZ_ENABLE_CBZ=0 FZ_ENABLE_IMG=0 FZ_ENABLE_OCR_OUTPUT=0 FZ_ENABLE_DOCX_OUTPUT=0 FZ_ENABLE_ODT_OUTPUT=0)
-# Linked first, its empty font table keeps the font data out of a program that draws no text.
-qh_import_mupdf(qh::mupdf_nofonts ${QH_MUPDF_PREFIX}/lib/libmupdf-nofonts.a)
+
+# The PDF structure and encryption library; its headers expect the pointer transition level it was
+# built with, and its secure random numbers come from advapi32.
+add_library(qh::qpdf STATIC IMPORTED GLOBAL)
+set_target_properties(qh::qpdf PROPERTIES IMPORTED_LOCATION "${QH_QPDF_PREFIX}/lib/libqpdf.a")
+target_include_directories(qh::qpdf INTERFACE "${QH_QPDF_PREFIX}/include")
+target_compile_definitions(qh::qpdf INTERFACE POINTERHOLDER_TRANSITION=4)
+target_link_libraries(qh::qpdf INTERFACE qh::jpeg qh::zlib advapi32)

@@ -8,6 +8,7 @@
 #include <oleauto.h>
 #include <wininet.h>
 
+#include <cstdio>
 #include <utility>
 
 template <typename Traits>
@@ -58,6 +59,8 @@ inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
 inline void ReleaseVirtualMemory(void* address) noexcept { VirtualFree(address, 0, MEM_RELEASE); }
 inline void ReleaseCryptContext(HCRYPTPROV provider) noexcept { CryptReleaseContext(provider, 0); }
 
+// A C runtime stream, for libraries that read through one.
+using UniqueStdioFile = UniqueOwner<HandleTraits<FILE*, NullValue<FILE*>, fclose>>;
 // A process, thread, event, pipe or mapping: null when empty.
 using UniqueHandle = UniqueOwner<HandleTraits<HANDLE, NullValue<HANDLE>, CloseHandle>>;
 // CreateFile results: INVALID_HANDLE_VALUE when empty.

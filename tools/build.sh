@@ -12,9 +12,10 @@ triplets=("$@")
 "$here/tools/install-packages.sh"
 "$here/tools/build-deps.sh" --fetch
 "$here/tools/build-mupdf.sh" --fetch
+"$here/tools/build-qpdf.sh" --fetch
 
 # Both dependency trees build side by side; each logs to its own file.
-declare -A prefix mupdf
+declare -A prefix mupdf qpdf
 for t in "${triplets[@]}"; do
   "$here/tools/build-deps.sh" "$t" > "$build_root.deps-$t" &
 done
@@ -37,11 +38,22 @@ for t in "${triplets[@]}"; do
   [ -f "${mupdf[$t]}/.complete" ] || { echo "the PDF renderer for $t did not build" >&2; exit 1; }
 done
 
+# So does the PDF library's structure and encryption code.
+for t in "${triplets[@]}"; do
+  "$here/tools/build-qpdf.sh" "$t" "${prefix[$t]}" > "$build_root.qpdf-$t" &
+done
+wait
+for t in "${triplets[@]}"; do
+  qpdf[$t]=$(tail -n1 "$build_root.qpdf-$t")
+  rm -f "$build_root.qpdf-$t"
+  [ -f "${qpdf[$t]}/.complete" ] || { echo "the PDF structure library for $t did not build" >&2; exit 1; }
+done
+
 for t in "${triplets[@]}"; do
   type=Debug
   [ "$t" = i686-w64-mingw32 ] && type=Release   # the shipped build
   cmake -S "$here" -B "$build_root/$t" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-$t.cmake" \
     -DCMAKE_BUILD_TYPE=$type -DQH_DEPS_PREFIX="${prefix[$t]}" \
-    -DQH_MUPDF_PREFIX="${mupdf[$t]}" > /dev/null
+    -DQH_MUPDF_PREFIX="${mupdf[$t]}" -DQH_QPDF_PREFIX="${qpdf[$t]}" > /dev/null
   cmake --build "$build_root/$t" -j "${QH_JOBS:-$(nproc)}"
 done

@@ -2,42 +2,14 @@
 
 #include <map>
 #include <mutex>
-#include <string>
 
-#include "standins/pdfkit/mupdf_calls.h"
-#include "standins/pdfkit/pdf_document.h"
+#include "standins/pdfcore/page_count.h"
 
 namespace {
 
 std::mutex tableMutex;
 std::map<int, int> pageCounts;   // handle -> page count
 int lastHandle = 0;
-
-std::wstring AnsiToWide(const char* text) {
-  if (!text || !*text) return std::wstring();
-  int size = MultiByteToWideChar(936, 0, text, -1, nullptr, 0);
-  if (size <= 1) return std::wstring();
-  std::wstring result(size, L'\0');
-  MultiByteToWideChar(936, 0, text, -1, &result[0], size);
-  result.resize(size - 1);
-  return result;
-}
-
-int PageCountOf(const char* path, const char* password) {
-  ContextPtr ctx = NewRendererContext();
-  if (!ctx) return kPdfUnreadable;
-  DocumentPtr doc;
-  switch (OpenPdf(ctx.get(), AnsiToWide(path), AnsiToWide(password), &doc, nullptr)) {
-    case PdfOpenResult::Opened:
-      break;
-    case PdfOpenResult::PasswordNeeded:
-      return kPdfPasswordNeeded;
-    case PdfOpenResult::Unreadable:
-      return kPdfUnreadable;
-  }
-  int pages = QhCountPages(ctx.get(), doc.get(), nullptr, 0);
-  return pages < 0 ? kPdfUnreadable : pages;
-}
 
 int AddHandle(int pages) {
   std::lock_guard<std::mutex> lock(tableMutex);
@@ -53,9 +25,8 @@ int AddHandle(int pages) {
 
 // The converter loads this library into its own process: nothing may escape from here.
 int WINAPI OpenPDF(const char* path, const char* password) {
-  if (!path || !*path) return kPdfUnreadable;
   try {
-    int pages = PageCountOf(path, password);
+    int pages = CountPdfPages(path, password);
     return pages < 0 ? pages : AddHandle(pages);
   } catch (...) {
     return kPdfUnreadable;

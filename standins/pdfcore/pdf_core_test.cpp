@@ -3,11 +3,13 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "foundation/handles.h"
 #include "foundation/text.h"
+#include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/pdf_fixtures.h"
 #include "standins/pdftest/run_program.h"
 #include "tests/test_folder.h"
@@ -113,6 +115,99 @@ TEST_F(PdfCore, UnreadableFilesAreNotHandles) {
     close_(result);
   }
   EXPECT_EQ(open_(nullptr, nullptr), -1);
+}
+
+// Every cipher a document may be encrypted with, with Latin and Chinese passwords. The passwords
+// are stored as the bytes the writing program chose: code-page-936 or UTF-8 (u8 literals); the
+// caller always gives code-page-936 text.
+TEST_F(PdfCore, EveryCipherAndPasswordForm) {
+  PdfFixture fixture;
+  fixture.pages = 3;
+  std::string plain = MakePdf("plain.pdf", fixture);
+  struct Try {
+    const char* given;
+    int expected;
+  };
+  struct Case {
+    PdfCipher cipher;
+    const char* user;
+    const char* owner;
+    std::vector<Try> tries;
+  };
+  const Case cases[] = {
+      {PdfCipher::Rc4Bits40, "user", "owner", {{"", -2}, {"user", 3}, {"owner", 3}}},
+      {PdfCipher::Rc4Bits128, "user", "owner", {{"wrong", -2}, {"user", 3}, {"owner", 3}}},
+      {PdfCipher::Aes128, "user", "owner", {{"", -2}, {"User", -2}, {"user", 3}, {"owner", 3}}},
+      {PdfCipher::Aes256, "user", "owner", {{"", -2}, {"use", -2}, {"user", 3}, {"owner", 3}}},
+      // Only an owner password: opens without one, whatever is typed.
+      {PdfCipher::Aes256, "", "owner", {{"", 3}, {"anything", 3}}},
+      {PdfCipher::Rc4Bits128, "", "owner", {{"", 3}, {"anything", 3}}},
+      // Chinese passwords stored as code-page-936 bytes, and as UTF-8.
+      {PdfCipher::Aes128, "密码", "主人", {{"密码", 3}, {"主人", 3}, {"密", -2}}},
+      {PdfCipher::Rc4Bits128, u8"密码", u8"主人", {{"密码", 3}, {"主人", 3}, {"", -2}}},
+      {PdfCipher::Aes256, u8"密码", u8"主人", {{"", -2}, {"密码", 3}, {"主人", 3}, {"码密", -2}}},
+      {PdfCipher::Aes256, "密码", "主人", {{"密码", 3}, {"主人", 3}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string locked = folder_ / ("加密 " + std::to_string(n++) + ".pdf");
+    ASSERT_TRUE(EncryptPdfCopy(plain, locked, c.cipher, c.user, c.owner));
+    for (const Try& t : c.tries) {
+      EXPECT_EQ(Probe(locked, t.given), t.expected) << "case " << n << " [" << t.given << "]";
+    }
+  }
+}
+
+// A document written by hand: objects 1..n in order, a cross-reference table and a trailer whose
+// root is object 1.
+std::string HandWrittenPdf(const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Page trees a hostile or broken writer can make: nested deeper than any thread's stack allows
+// for recursion, looping back on themselves, or shared between branches. Each gives an answer.
+TEST_F(PdfCore, HostilePageTrees) {
+  const std::string page = "<< /Type /Page /MediaBox [0 0 100 100] >>";
+  std::vector<std::string> deep{"<< /Type /Catalog /Pages 2 0 R >>"};
+  const int depth = 10000;   // recursion over the tree ran out of stack here
+  for (int i = 0; i < depth; ++i) {
+    deep.push_back("<< /Type /Pages /Kids [" + std::to_string(deep.size() + 2) + " 0 R] /Count 1 >>");
+  }
+  deep.push_back(page);
+  std::vector<std::string> loop{"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                "<< /Type /Pages /Kids [2 0 R 5 0 R] /Count 1 >>", page, page};
+  std::vector<std::string> shared{"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 5 >>",
+                                  "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>", page, page};
+  std::vector<std::string> noTree{"<< /Type /Catalog /Pages 7 0 R >>", page};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* objects;
+    int expected;
+  };
+  const Case cases[] = {
+      {"deep.pdf", &deep, 1}, {"loop.pdf", &loop, 2}, {"shared.pdf", &shared, 3}, {"no-tree.pdf", &noTree, -1},
+  };
+  for (const Case& c : cases) {
+    std::string path = folder_.Write(c.name, HandWrittenPdf(*c.objects));
+    EXPECT_EQ(Probe(path, ""), c.expected) << c.name;
+  }
 }
 
 // Cut and overwritten copies of a good document: every answer is a failure value or a usable

@@ -1,4 +1,4 @@
-// Opening a PDF with a password, shared by the rasteriser and the PDF library.
+// Opening a PDF with a password, for the rasteriser.
 #pragma once
 
 #include <string>
