@@ -4,3 +4,4 @@
 #include <string>
 
 inline std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+inline const char* Utf8Bytes(const char8_t* text) { return reinterpret_cast<const char*>(text); }

@@ -1,6 +1,8 @@
 // PDFCore.dll loaded and bound by name, as the converter does.
 #include <gtest/gtest.h>
 
+#include "tests/utf8_text.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -144,8 +146,8 @@ TEST_F(PdfCore, EveryCipherAndPasswordForm) {
       {PdfCipher::Rc4Bits128, "", "owner", {{"", 3}, {"anything", 3}}},
       // Chinese passwords stored as code-page-936 bytes, and as UTF-8.
       {PdfCipher::Aes128, "密码", "主人", {{"密码", 3}, {"主人", 3}, {"密", -2}}},
-      {PdfCipher::Rc4Bits128, u8"密码", u8"主人", {{"密码", 3}, {"主人", 3}, {"", -2}}},
-      {PdfCipher::Aes256, u8"密码", u8"主人", {{"", -2}, {"密码", 3}, {"主人", 3}, {"码密", -2}}},
+      {PdfCipher::Rc4Bits128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", 3}, {"主人", 3}, {"", -2}}},
+      {PdfCipher::Aes256, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"", -2}, {"密码", 3}, {"主人", 3}, {"码密", -2}}},
       {PdfCipher::Aes256, "密码", "主人", {{"密码", 3}, {"主人", 3}}},
   };
   int n = 0;
