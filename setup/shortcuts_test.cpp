@@ -129,10 +129,25 @@ TEST_F(ShortcutTest, DesktopShortcutNameWithLnkIsKept) {
   EXPECT_EQ(FileExists(GetSpecialFolderPath(3) + "青禾Upper.LNK.lnk"), 0);
 }
 
+namespace {
+
+// The test bed's desktop (Wine's explorer) opens a file that appears on the desktop to read it as
+// a launcher; until it lets go, the file cannot be deleted by anyone.
+void WaitUntilNobodyHolds(const std::string& path) {
+  for (int i = 0; i < 100; ++i) {
+    UniqueFile alone(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (alone) return;
+    Sleep(20);
+  }
+}
+
+}  // namespace
+
 TEST_F(ShortcutTest, DesktopShortcutReplacesAnOldOneAndNeedsAFolderInTheTarget) {
   std::string link = Remember(GetSpecialFolderPath(3) + "青禾Replace.lnk");
   std::string stale = folder_.Write("stale.txt", "not a link");
   ASSERT_TRUE(CopyFileA(stale.c_str(), link.c_str(), FALSE));
+  WaitUntilNobodyHolds(link);
   EXPECT_EQ(CreateDesktopShortcut("青禾Replace", "app.exe", "", nullptr, 0, "", ""), 0);
   EXPECT_EQ(FileExists(link), 0) << "the old file is deleted before the target is looked at";
 
