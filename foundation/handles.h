@@ -95,6 +95,7 @@ using UniqueRegion = UniqueGdi<HRGN>;
 class WindowDC {
  public:
   explicit WindowDC(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
+  WindowDC(HWND window, DWORD dcxFlags) noexcept : window_(window), dc_(GetDCEx(window, nullptr, dcxFlags)) {}
   ~WindowDC() { if (dc_) ReleaseDC(window_, dc_); }
   WindowDC(const WindowDC&) = delete;
   WindowDC& operator=(const WindowDC&) = delete;

@@ -190,6 +190,19 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 1;
       }
       break;
+    case WM_PAINT:
+      // The borderless frame validates the window and swallows WM_ERASEBKGND before we see the
+      // paint, so the background is laid here through a DC of our own; the frame's style has no
+      // WS_CLIPCHILDREN, so the children are clipped by asking for it.
+      if (form->backBrush) {
+        { PaintScope validate(window); }   // only our own region: the children paint themselves
+        WindowDC dc(window, DCX_CACHE | DCX_CLIPCHILDREN);
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(dc.get(), &client, form->backBrush.get());
+        return 0;
+      }
+      break;
     default:
       break;
   }
@@ -411,6 +424,11 @@ bool FormAlive(FormRef form) { return FindForm(form.serial) != nullptr; }
 HWND FormWindow(FormRef form) {
   FormState* state = FindForm(form.serial);
   return state ? state->window : nullptr;
+}
+
+SIZE FormDesignSize(FormRef form) {
+  FormState* state = FindForm(form.serial);
+  return state ? SIZE{state->def.width, state->def.height} : SIZE{};
 }
 
 FormRef FormOfWindow(HWND window) {

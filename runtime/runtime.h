@@ -55,6 +55,7 @@ void ShowModal(const FormDef& def, HWND owner);               // returns when th
 void DestroyForm(FormRef form);
 bool FormAlive(FormRef form);
 HWND FormWindow(FormRef form);
+SIZE FormDesignSize(FormRef form);   // the size the definition gives the window
 FormRef FormOfWindow(HWND window);
 const std::string& LastLoadError();
 Ctl Control(FormRef form, const std::string& name);           // runtime error for an unknown name

@@ -1,4 +1,4 @@
-#include "runtime/automation.h"
+#include "driver/automation.h"
 
 #include <gtest/gtest.h>
 

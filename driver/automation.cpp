@@ -1,7 +1,12 @@
-#include "runtime/automation.h"
+#include "driver/automation.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include <cstring>
+
+#include "controls/list_view.h"
+#include "controls/remote_memory.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -119,6 +124,48 @@ std::string ReadControlText(HWND control) {
 }
 
 int ListRowCountOf(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::string ReadListCell(HWND list, int row, int column) {
+  ListViewWrapper wrapper;
+  if (!wrapper.Attach(list, 1)) return {};
+  return wrapper.GetItemText(row, column, 4096);
+}
+
+bool DoubleClickListCell(HWND list, int row, int column) {
+  UniqueHandle process = RemoteProcessMemory::Open(reinterpret_cast<UINT_PTR>(list));
+  if (!process) return false;
+  RemoteProcessMemory memory;
+  RECT cell{LVIR_BOUNDS, column, 0, 0};
+  RemoteAddress remote = memory.Alloc(process.get(), sizeof(cell));
+  if (!remote || !RemoteProcessMemory::Write(process.get(), remote, &cell, sizeof(cell))) return false;
+  SendMessageA(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
+  ByteArray answer = RemoteProcessMemory::Read(process.get(), remote, sizeof(cell));
+  memory.Free(process.get(), remote);
+  if (answer.size() != sizeof(cell)) return false;
+  memcpy(&cell, answer.data(), sizeof(cell));
+  return DoubleClickAt(list, cell.left + 3, (cell.top + cell.bottom) / 2);
+}
+
+bool DropFiles(HWND target, const std::vector<std::string>& paths, POINT at) {
+  // A drop block as the shell builds one (ANSI names, each ending in a zero, one more zero at the
+  // end), placed in the target process: the handle of a WM_DROPFILES is an address there. The
+  // target's DragFinish cannot free it; the page lives as long as the (test) process.
+  ByteArray block(sizeof(DROPFILES), 0);
+  auto* header = reinterpret_cast<DROPFILES*>(block.data());
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = at;
+  for (const std::string& path : paths) {
+    block.insert(block.end(), path.begin(), path.end());
+    block.push_back(0);
+  }
+  block.push_back(0);
+  UniqueHandle process = RemoteProcessMemory::Open(reinterpret_cast<UINT_PTR>(target));
+  if (!process) return false;
+  RemoteProcessMemory memory;
+  RemoteAddress remote = memory.Alloc(process.get(), block.size());
+  if (!remote || !RemoteProcessMemory::Write(process.get(), remote, block.data(), block.size())) return false;
+  return PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
+}
 
 bool ChooseMenuItem(DWORD processId, HWND owner, const std::string& caption) {
   auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(owner, kMenuProperty)));

@@ -19,6 +19,9 @@ bool SelectComboItem(HWND combo, int index);
 bool SetControlText(HWND control, const std::string& text);
 std::string ReadControlText(HWND control);
 int ListRowCountOf(HWND list);
+std::string ReadListCell(HWND list, int row, int column);
+bool DoubleClickListCell(HWND list, int row, int column);
+bool DropFiles(HWND target, const std::vector<std::string>& paths, POINT at = {10, 10});
 bool ChooseMenuItem(DWORD processId, HWND owner, const std::string& caption);
 
 HWND FindMessageBox(DWORD processId);

@@ -1,7 +1,8 @@
 // qhdriver: drives a running program's forms from the command line, for end-to-end tests.
 //   qhdriver PROCESS wait-form FORM [ms] | click FORM CONTROL | dblclick FORM CONTROL X Y
 //            | select FORM CONTROL INDEX | type FORM CONTROL TEXT | text FORM CONTROL
-//            | rows FORM CONTROL | menu FORM CAPTION | msgbox-text | msgbox-press CAPTION
+//            | rows FORM CONTROL | cell FORM LIST ROW COLUMN | dblclick-cell FORM LIST ROW COLUMN
+//            | drop FORM CONTROL PATH... | menu FORM CAPTION | msgbox-text | msgbox-press CAPTION
 // PROCESS is a process id or a program file name. Exit code 0: done; 1: not found; 2: usage.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
-#include "runtime/automation.h"
+#include "driver/automation.h"
 
 namespace {
 
@@ -65,9 +66,19 @@ int Run(DWORD pid, const std::vector<std::string>& a) {
     printf("%d\n", ListRowCountOf(control));
     return 0;
   }
+  if (command == "drop" && a.size() > 3) {
+    return DropFiles(control, std::vector<std::string>(a.begin() + 3, a.end())) ? 0 : 1;
+  }
   if (a.size() < 4) return 2;
   if (command == "select") return SelectComboItem(control, atoi(a[3].c_str())) ? 0 : 1;
   if (command == "type") return SetControlText(control, a[3]) ? 0 : 1;
+  if (command == "cell" && a.size() > 4) {
+    printf("%s\n", ReadListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str())).c_str());
+    return 0;
+  }
+  if (command == "dblclick-cell" && a.size() > 4) {
+    return DoubleClickListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str())) ? 0 : 1;
+  }
   if (command == "dblclick" && a.size() > 4) {
     return DoubleClickAt(control, atoi(a[3].c_str()), atoi(a[4].c_str())) ? 0 : 1;
   }
