@@ -207,7 +207,13 @@ const std::vector<SlotCase>& SlotCases() {
          RECT cell = f.window.SubItemRect(4, 1);
          POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
          ClientToScreen(f.window.list(), &centre);
-         if (!SetCursorPos(centre.x, centre.y)) GTEST_SKIP() << "no cursor on this display";
+         POINT moved{};
+         // Wine warps the pointer only while one of its windows has the X focus, which a fresh
+         // display may not give it: without a cursor where we put it there is nothing to check.
+         if (!SetCursorPos(centre.x, centre.y) || !GetCursorPos(&moved) || moved.x != centre.x ||
+             moved.y != centre.y) {
+           GTEST_SKIP() << "the cursor did not move on this display";
+         }
          auto under = f.wrapper.ItemUnderCursor();
          EXPECT_EQ(under.first, 4);
          EXPECT_EQ(under.second, 1);
