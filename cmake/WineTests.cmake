@@ -26,6 +26,7 @@ function(qh_register_tests target)
   endif()
   gtest_add_tests(TARGET ${target} SOURCES ${ARGN} TEST_LIST tests)
   if(tests)
-    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+    # Generous: under a full parallel run a test process now and then waits a minute for the others.
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
   endif()
 endfunction()
