@@ -14,40 +14,32 @@ triplets=("$@")
 "$here/tools/build-mupdf.sh" --fetch
 "$here/tools/build-qpdf.sh" --fetch
 
-# Both dependency trees build side by side; each logs to its own file.
-declare -A prefix mupdf qpdf
-for t in "${triplets[@]}"; do
-  "$here/tools/build-deps.sh" "$t" > "$build_root.deps-$t" &
-done
 mkdir -p "$build_root"
-wait
-for t in "${triplets[@]}"; do
-  prefix[$t]=$(tail -n1 "$build_root.deps-$t")
-  rm -f "$build_root.deps-$t"
-  [ -f "${prefix[$t]}/.complete" ] || { echo "dependencies for $t did not build" >&2; exit 1; }
-done
+declare -A prefix mupdf qpdf
 
-# The PDF renderer takes libjpeg from the prefix above.
-for t in "${triplets[@]}"; do
-  "$here/tools/build-mupdf.sh" "$t" "${prefix[$t]}" > "$build_root.mupdf-$t" &
-done
-wait
-for t in "${triplets[@]}"; do
-  mupdf[$t]=$(tail -n1 "$build_root.mupdf-$t")
-  rm -f "$build_root.mupdf-$t"
-  [ -f "${mupdf[$t]}/.complete" ] || { echo "the PDF renderer for $t did not build" >&2; exit 1; }
-done
+# Runs one dependency script for every triplet side by side (each logs to its own file) and keeps
+# the install prefix each one prints in the associative array named first.
+#   build_each ARRAY "what it builds" SCRIPT [with-deps]
+build_each() {
+  local -n into=$1
+  local what=$2 script=$3 withDeps=${4:-} t
+  for t in "${triplets[@]}"; do
+    local args=("$t")
+    [ -z "$withDeps" ] || args+=("${prefix[$t]}")
+    "$here/tools/$script" "${args[@]}" > "$build_root.$script-$t" &
+  done
+  wait
+  for t in "${triplets[@]}"; do
+    into[$t]=$(tail -n1 "$build_root.$script-$t")
+    rm -f "$build_root.$script-$t"
+    [ -f "${into[$t]}/.complete" ] || { echo "$what for $t did not build" >&2; exit 1; }
+  done
+}
 
-# So does the PDF library's structure and encryption code.
-for t in "${triplets[@]}"; do
-  "$here/tools/build-qpdf.sh" "$t" "${prefix[$t]}" > "$build_root.qpdf-$t" &
-done
-wait
-for t in "${triplets[@]}"; do
-  qpdf[$t]=$(tail -n1 "$build_root.qpdf-$t")
-  rm -f "$build_root.qpdf-$t"
-  [ -f "${qpdf[$t]}/.complete" ] || { echo "the PDF structure library for $t did not build" >&2; exit 1; }
-done
+build_each prefix "the libraries" build-deps.sh
+# The PDF renderer and the PDF library's structure and encryption code take libjpeg from there.
+build_each mupdf "the PDF renderer" build-mupdf.sh with-deps
+build_each qpdf "the PDF structure library" build-qpdf.sh with-deps
 
 for t in "${triplets[@]}"; do
   type=Debug
