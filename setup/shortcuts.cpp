@@ -95,11 +95,27 @@ WORD ParseHotkey(const std::string& hotkey) {
   return key == 0 ? 0 : static_cast<WORD>((modifiers << 8) | key);
 }
 
+namespace {
+
+// The shell reads a file that appears on the desktop to show it; while it holds it, it cannot be
+// deleted. Wait a little for it rather than leave the old file in the new shortcut's place.
+void DeleteOldLink(const std::string& path) {
+  std::wstring wide = Wide(path);
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    if (DeleteFileW(wide.c_str())) return;
+    DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return;
+    Sleep(40);
+  }
+}
+
+}  // namespace
+
 int CreateDesktopShortcut(const std::string& name, const std::string& target, const std::string& arguments,
                           const std::string* iconLocation, int windowStyle, const std::string& description,
                           const std::string& hotkey) {
   std::string linkPath = DesktopLinkPath(name);
-  DeleteFileW(Wide(linkPath).c_str());
+  DeleteOldLink(linkPath);
   size_t slash = FindLastBackslash(target);
   if (slash == std::string::npos) return 0;
   std::string workingFolder = target.substr(0, slash + 1);
