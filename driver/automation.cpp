@@ -39,14 +39,24 @@ std::vector<HWND> Children(HWND parent) {
 }
 
 // Depth-first; with stopAtForms, the subtrees of other forms (job windows embedded in a container)
-// are not searched, since their controls reuse names.
-HWND FindNamed(HWND root, const std::string& name, bool wantForm, bool stopAtForms) {
+// are not searched, since their controls reuse names. Stops at the first match unless all is set.
+void CollectNamed(HWND root, const std::string& name, bool wantForm, bool stopAtForms, bool all,
+                  std::vector<HWND>& found) {
   for (HWND child : Children(root)) {
-    if (WindowName(child) == name && IsFormWindow(child) == wantForm) return child;
+    if (WindowName(child) == name && IsFormWindow(child) == wantForm) {
+      found.push_back(child);
+      if (!all) return;
+    }
     if (stopAtForms && IsFormWindow(child)) continue;
-    if (HWND found = FindNamed(child, name, wantForm, stopAtForms)) return found;
+    CollectNamed(child, name, wantForm, stopAtForms, all, found);
+    if (!all && !found.empty()) return;
   }
-  return nullptr;
+}
+
+HWND FindNamed(HWND root, const std::string& name, bool wantForm, bool stopAtForms) {
+  std::vector<HWND> found;
+  CollectNamed(root, name, wantForm, stopAtForms, false, found);
+  return found.empty() ? nullptr : found.front();
 }
 
 bool PostClickAt(HWND window, int x, int y) {
@@ -91,6 +101,12 @@ HWND WaitForFormWindow(DWORD processId, const std::string& form, DWORD timeoutMs
 
 HWND FindControlWindow(HWND form, const std::string& control) { return FindNamed(form, control, false, true); }
 
+std::vector<HWND> FindControlWindows(HWND form, const std::string& control) {
+  std::vector<HWND> found;
+  CollectNamed(form, control, false, true, true, found);
+  return found;
+}
+
 bool ClickControl(HWND control) {
   if (IsClassed(control, "Button")) return PostMessageA(control, BM_CLICK, 0, 0) != FALSE;
   RECT client;
@@ -109,6 +125,20 @@ bool SelectComboItem(HWND combo, int index) {
   // CB_SETCURSEL sends no notification; the user's choice would.
   WPARAM command = MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE);
   return PostMessageA(GetParent(combo), WM_COMMAND, command, reinterpret_cast<LPARAM>(combo)) != FALSE;
+}
+
+std::vector<std::string> ComboItems(HWND combo) {
+  std::vector<std::string> items;
+  auto count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    // The system carries the text across processes; Wine does so for the wide message only.
+    auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length < 0) break;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    items.push_back(Utf16ToAnsi(WideTextToBytes(text.c_str())));
+  }
+  return items;
 }
 
 bool SetControlText(HWND control, const std::string& text) {
@@ -212,4 +242,9 @@ bool PressDialogButton(HWND dialog, const std::string& caption) {
     }
   }
   return false;
+}
+
+bool PressDialogButtonId(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  return button && PostMessageA(button, BM_CLICK, 0, 0) != FALSE;
 }

@@ -11,11 +11,14 @@ std::string WindowName(HWND window);                   // "" when the window car
 bool IsFormWindow(HWND window);
 HWND FindFormWindow(DWORD processId, const std::string& form);
 HWND FindControlWindow(HWND form, const std::string& control);
+// Every control of that name, in window order: copies made at run time carry their template's name.
+std::vector<HWND> FindControlWindows(HWND form, const std::string& control);
 HWND WaitForFormWindow(DWORD processId, const std::string& form, DWORD timeoutMs);
 
 bool ClickControl(HWND control);
 bool DoubleClickAt(HWND control, int x, int y);
 bool SelectComboItem(HWND combo, int index);
+std::vector<std::string> ComboItems(HWND combo);
 bool SetControlText(HWND control, const std::string& text);
 std::string ReadControlText(HWND control);
 int ListRowCountOf(HWND list);
@@ -27,3 +30,4 @@ bool ChooseMenuItem(DWORD processId, HWND owner, const std::string& caption);
 HWND FindMessageBox(DWORD processId);
 std::string MessageBoxText(HWND box);
 bool PressDialogButton(HWND dialog, const std::string& caption);
+bool PressDialogButtonId(HWND dialog, int id);   // IDYES, IDNO, ...: the same in every language

@@ -67,6 +67,26 @@ TEST_F(Driven, ClicksSelectsTypesAndReads) {
   EXPECT_EQ(shown.rfind("双击", 0), 0u) << shown;
 }
 
+TEST_F(Driven, ReadsComboItemsAndFindsEveryControlOfAName) {
+  EXPECT_EQ(ComboItems(Find("组合框")), (std::vector<std::string>{"一", "二", "三"}));
+  EXPECT_TRUE(ComboItems(Find("编辑框")).empty());
+  std::vector<HWND> lists = FindControlWindows(form_, "列表");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0], Find("列表"));
+  EXPECT_TRUE(FindControlWindows(form_, "没有").empty());
+}
+
+TEST_F(Driven, PressesMessageBoxButtonsByIdentifier) {
+  ASSERT_TRUE(ClickControl(Find("按钮")));
+  HWND box = nullptr;
+  for (int i = 0; i < 100 && !(box = FindMessageBox(pid_)); ++i) Sleep(30);
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(PressDialogButtonId(box, IDYES));   // an OK and Cancel box has no Yes
+  EXPECT_TRUE(PressDialogButtonId(box, IDCANCEL));
+  for (int i = 0; i < 100 && FindMessageBox(pid_); ++i) Sleep(30);
+  EXPECT_EQ(FindMessageBox(pid_), nullptr);
+}
+
 TEST_F(Driven, AnswersMessageBoxes) {
   ASSERT_TRUE(ClickControl(Find("按钮")));
   HWND box = nullptr;

@@ -50,6 +50,24 @@ std::string Utf8ToAnsi(const std::string& utf8) {
   return Utf16ToAnsi(TextToUtf16(utf8, CP_UTF8));
 }
 
+bool Utf8ToAnsiExact(const std::string& utf8, std::string& ansi) {
+  ansi.clear();
+  if (utf8.empty()) return true;
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
+  auto codePage = static_cast<UINT>(DefaultCodePage);
+  BOOL lossy = FALSE;
+  int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return false;
+  std::string converted(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), units, converted.data(), size, nullptr, &lossy);
+  if (lossy) return false;
+  ansi = std::move(converted);
+  return true;
+}
+
 ByteArray AnsiToUtf16(const std::string& text, bool dropTerminator) {
   ByteArray result = BytesToUtf16(BytesOf(text), static_cast<UINT>(DefaultCodePage));
   return dropTerminator ? CutAtWideNul(result, false) : result;

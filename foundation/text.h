@@ -17,6 +17,9 @@ extern int WindowsVersionNumber;   // (major << 8) | minor of the running Window
 void InitUtilityModule();
 
 std::string Utf8ToAnsi(const std::string& utf8);
+// False, with ansi emptied, when the bytes are not well-formed UTF-8 or a character has no
+// code-page-936 form (where Utf8ToAnsi would put replacement characters).
+bool Utf8ToAnsiExact(const std::string& utf8, std::string& ansi);
 ByteArray TextToUtf16(const std::string& text, UINT codePage = CP_UTF8);
 ByteArray BytesToUtf16(const ByteArray& bytes, UINT codePage);
 ByteArray AnsiToUtf16(const std::string& text, bool dropTerminator = false);

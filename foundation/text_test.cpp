@@ -81,6 +81,28 @@ TEST(Conversions, CharacterOutside936BecomesTheSystemReplacement) {
   EXPECT_EQ(Utf8ToAnsi("a\xE0\xB8\x81" "b"), "a?b");
 }
 
+TEST(Conversions, ExactConversionRefusesMalformedUtf8AndCharactersOutside936) {
+  struct Case {
+    std::string utf8;
+    bool converts;
+    std::string ansi;
+  } cases[] = {
+      {kChineseUtf8, true, kChinese936},
+      {"", true, ""},
+      {"plain {\"a\":1}", true, "plain {\"a\":1}"},
+      {"a\xE0\xB8\x81" "b", false, ""},   // U+0E01 has no code-page-936 form
+      {"a\xFF" "b", false, ""},             // never a UTF-8 byte
+      {"a\xE4\xB8", false, ""},            // a character cut short
+      {"\xC0\xAF", false, ""},             // an overlong "/"
+      {"\xED\xA0\x80", false, ""},         // a lone surrogate half
+  };
+  for (const Case& c : cases) {
+    std::string ansi = "left over";
+    EXPECT_EQ(Utf8ToAnsiExact(c.utf8, ansi), c.converts) << c.utf8;
+    EXPECT_EQ(ansi, c.ansi) << c.utf8;
+  }
+}
+
 TEST(Conversions, EmptyAndLeadingZeroInputsGiveEmptyResults) {
   EXPECT_TRUE(Utf16ToAnsi({}).empty());
   EXPECT_TRUE(Utf16ToAnsi(Bytes({0, 0, 0x61, 0})).empty());

@@ -106,14 +106,26 @@ void Paint(HWND window, HDC dc) {
     case ControlKind::PictureBox:
     case ControlKind::ShapeBox: PaintContainer(window, dc, control); break;
     case ControlKind::AnimationBox: {
+      // Two pixels wide, like a sunken edge: placed one pixel outside a window, the inner one is
+      // the window's outline.
       RECT client;
       GetClientRect(window, &client);
       UniqueBrush brush(CreateSolidBrush(control->textColor == kNoColor ? RGB(0, 0, 0) : control->textColor));
+      FrameRect(dc, &client, brush.get());
+      InflateRect(&client, -1, -1);
       FrameRect(dc, &client, brush.get());
       break;
     }
     default: PaintLabel(window, dc, *control); break;
   }
+}
+
+// A frame box covers only its band, so it can lie above everything it outlines.
+void ShapeFrameBox(HWND window, int width, int height) {
+  HRGN band = CreateRectRgn(0, 0, width, height);
+  UniqueRegion inside(CreateRectRgn(2, 2, width - 2, height - 2));
+  if (width > 4 && height > 4) CombineRgn(band, band, inside.get(), RGN_DIFF);
+  SetWindowRgn(window, band, TRUE);   // the window owns the region now
 }
 
 // The runtime's own classes share one procedure: paint, answer WM_PRINTCLIENT (the picture box of
@@ -134,6 +146,11 @@ LRESULT CALLBACK OwnClassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_NCHITTEST: {
       ControlState* control = ControlOfHwnd(window);
       if (control && control->def.kind == ControlKind::AnimationBox) return HTTRANSPARENT;
+      break;
+    }
+    case WM_SIZE: {
+      ControlState* control = ControlOfHwnd(window);
+      if (control && control->def.kind == ControlKind::AnimationBox) ShapeFrameBox(window, LOWORD(lParam), HIWORD(lParam));
       break;
     }
     case WM_COMMAND:
@@ -194,7 +211,7 @@ WindowKind KindFor(const ControlDef& def) {
       return {"COMBOBOX", static_cast<DWORD>((def.dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN) | WS_VSCROLL | WS_TABSTOP), 0};
     case ControlKind::ProgressBar: return {PROGRESS_CLASSA, 0, 0};
     case ControlKind::TabControl: return {WC_TABCONTROLA, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0};
-    case ControlKind::AnimationBox: return {kFrameClass, 0, WS_EX_TRANSPARENT};
+    case ControlKind::AnimationBox: return {kFrameClass, 0, 0};
     case ControlKind::ListBox:
       return {WC_LISTVIEWA, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP, 0};
     case ControlKind::Timer: break;
@@ -408,7 +425,7 @@ HWND CreateControlWindow(FormState& form, ControlState& control, HWND parent) {
       if (def.passwordChar) SendMessageA(window, EM_SETPASSWORDCHAR, static_cast<WPARAM>(def.passwordChar), 0);
       break;
     case ControlKind::AnimationBox:
-      SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      ShapeFrameBox(window, def.width, def.height);
       break;
     default: break;
   }
@@ -476,4 +493,14 @@ Ctl CopyControl(Ctl source) {
     SetWindowPos(state.window, original->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   return Ctl{form->serial, state.id};
+}
+
+void RaiseToTop(HWND window) {
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  std::vector<HWND> frames;
+  for (HWND sibling = GetWindow(window, GW_HWNDFIRST); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+    ControlState* control = ControlOfHwnd(sibling);
+    if (sibling != window && control && control->def.kind == ControlKind::AnimationBox) frames.push_back(sibling);
+  }
+  for (HWND frame : frames) SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

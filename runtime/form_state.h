@@ -70,3 +70,5 @@ void TagWindowWithName(HWND window, const std::string& name);
 void ForgetWindowName(HWND window);
 bool ForwardedColorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 UniqueFont MakeFont(const std::string& face, int points, bool bold);
+// Lays a control above its siblings, except frame boxes: they outline the window and stay on top.
+void RaiseToTop(HWND window);

@@ -259,13 +259,12 @@ HWND ParentWindowFor(FormState& form, const ControlDef& def) {
   return parent->window;
 }
 
-// Later definitions lie above earlier ones; frame boxes lie under everything.
+// Later definitions lie above earlier ones; frame boxes, which cover only their band, lie above
+// everything.
 void StackInDefinitionOrder(FormState& form) {
   for (const ControlDef& def : form.def.controls) {
     ControlState* control = form.controls[def.id].get();
-    if (!control->window) continue;
-    HWND place = def.kind == ControlKind::AnimationBox ? HWND_BOTTOM : HWND_TOP;
-    SetWindowPos(control->window, place, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (control->window) RaiseToTop(control->window);
   }
 }
 
@@ -386,6 +385,10 @@ FormRef LoadForm(const FormDef& def, HWND owner) {
   // The created handler may restyle the window (borderless frames must be set before showing) or
   // even destroy it.
   if (!FindForm(serial)) return {};
+  // The size handler lays the form out for its first size too: the window got that size before
+  // the runtime knew it, so no size message raised the event.
+  Raise(&state, nullptr, EventKind::Resized);
+  if (!FindForm(serial)) return {};
   // Named only now, so that a driver that finds the form also finds all of its controls.
   TagWindowWithName(window, def.name);
   if (def.style != FormStyle::Child) ShowWindow(window, SW_SHOW);
@@ -447,6 +450,15 @@ Ctl Control(FormRef form, const std::string& name) {
 void RouteEvents(Ctl from, Ctl to) {
   ControlState* state = FindControl(from);
   if (state && from.form == to.form) state->routeTo = to.id;
+}
+
+Ctl ControlWithTag(FormRef form, const std::string& tag) {
+  FormState* state = FindForm(form.serial);
+  if (!state) return {};
+  for (const auto& [id, control] : state->controls) {
+    if (control->tag == tag) return Ctl{form.serial, id};
+  }
+  return {};
 }
 
 std::string ControlName(Ctl control) {

@@ -101,9 +101,7 @@ void SetEnabled(Ctl control, bool enabled) {
     EnableWindow(state.window, enabled);
     InvalidateRect(state.window, nullptr, TRUE);
     // Of two image buttons sharing one place, the enabled one must be the one that gets the clicks.
-    if (enabled && state.def.kind == ControlKind::ImageButton) {
-      SetWindowPos(state.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    if (enabled && state.def.kind == ControlKind::ImageButton) RaiseToTop(state.window);
   });
 }
 
@@ -198,11 +196,7 @@ void SetControlParent(Ctl control, Ctl container) {
   });
 }
 
-void BringToTop(Ctl control) {
-  WriteWindow(control, [](HWND window) {
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  });
-}
+void BringToTop(Ctl control) { WriteWindow(control, RaiseToTop); }
 
 void SetTooltip(Ctl control, const std::string& text) {
   RunOnUiThread([control, text] {

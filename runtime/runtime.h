@@ -60,6 +60,7 @@ FormRef FormOfWindow(HWND window);
 const std::string& LastLoadError();
 Ctl Control(FormRef form, const std::string& name);           // runtime error for an unknown name
 std::string ControlName(Ctl control);
+Ctl ControlWithTag(FormRef form, const std::string& tag);   // the first, copies included; empty when none
 Ctl CopyControl(Ctl source);      // same kind, form and settings, placed right after the source
 void RouteEvents(Ctl from, Ctl to);   // from's events call to's handlers (sender stays from)
 void PopupMenu(FormRef form, const std::string& menu, int screenX, int screenY);

@@ -145,6 +145,22 @@ TEST_F(Runtime, CreatedRunsBeforeTheFormIsShown) {
   EXPECT_EQ(FormOfWindow(FormWindow(form)), form);
 }
 
+TEST_F(Runtime, ResizedFollowsCreatedOnceBeforeTheFormIsShown) {
+  FormDef def = TestForm();
+  def.events.push_back({EventKind::Resized, "Test_Created"});
+  def.style = FormStyle::Popup;   // a window that gets no size message of its own as it shows
+  FormRef form = Load(def);
+  ASSERT_TRUE(form);
+  ASSERT_EQ(seen.kinds.size(), 2u);
+  EXPECT_EQ(seen.kinds[0], EventKind::Created);
+  EXPECT_EQ(seen.kinds[1], EventKind::Resized);
+  EXPECT_FALSE(seen.visibleWhenCreated);   // as the handler saw it the second time
+  seen = Seen{};
+  SetWindowPos(FormWindow(form), nullptr, 0, 0, 420, 330, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_FALSE(seen.kinds.empty());
+  EXPECT_EQ(seen.kinds.back(), EventKind::Resized);
+}
+
 TEST_F(Runtime, PropertiesReadBackWhatWasWritten) {
   FormRef form = Load();
   Ctl label = Control(form, "标签1"), edit = Control(form, "编辑框1"), combo = Control(form, "组合框1");
@@ -287,6 +303,19 @@ TEST_F(Runtime, CopiesRaiseTheirTemplatesEvents) {
   SendMessageA(ControlWindow(inner), WM_LBUTTONDOWN, MK_LBUTTON, 0);
   ASSERT_EQ(seen.kinds.size(), 1u);
   EXPECT_EQ(seen.senders[0], inner);
+}
+
+TEST_F(Runtime, ControlsAreFoundByTagCopiesIncluded) {
+  FormRef form = Load();
+  Ctl label = Control(form, "标签1");
+  Ctl copy = CopyControl(label);
+  SetTag(copy, "101");
+  SetTag(label, "7");
+  EXPECT_EQ(ControlWithTag(form, "101"), copy);
+  EXPECT_EQ(ControlWithTag(form, "7"), label);
+  EXPECT_FALSE(ControlWithTag(form, "102"));
+  DestroyForm(form);
+  EXPECT_FALSE(ControlWithTag(form, "101"));
 }
 
 TEST_F(Runtime, WritesFromAWorkerHappenOnTheUiThread) {

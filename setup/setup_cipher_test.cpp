@@ -24,7 +24,7 @@ TEST(SetupCipher, MatchesRc4KeyedWithFortyBitsOfTheMd5Hash) {
 }
 
 TEST(SetupCipher, RoundTripKeepsLengthAndText) {
-  for (const std::string text : {"a", "C:\\P\\data\\\r\nC:\\P\\data\\a.dat\r\n", "青禾发票批量打印工具卸载成功！"}) {
+  for (const std::string text : {"a", "C:\\P\\data\\\r\nC:\\P\\data\\a.dat\r\n", "青禾PDF图片转换器卸载成功！"}) {
     ByteArray data = EncryptText(text, SetupPassword());
     ASSERT_EQ(data.size(), text.size());
     EXPECT_NE(TextOf(data), text);

@@ -11,8 +11,9 @@ out=$build_root/$triplet
 "$here/tools/build.sh" "$triplet"
 
 programs() { find "$out" \( -path "$out/wine*" -o -path '*/CMakeFiles' \) -prune -o -name "$1" -print; }
-converter=$(programs converter.exe | head -n1)
-if [ -z "$converter" ]; then
+# The program folder as users get it (test-program/ holds the tests' build of the converter).
+converter=$out/program/converter.exe
+if [ ! -f "$converter" ]; then
   echo
   echo "The converter is not built yet. These programs stand:"
   programs '*.exe' | grep -v '_tests\.exe$' | sed "s|^$out/|  |" | sort || echo "  (none yet)"

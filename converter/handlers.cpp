@@ -1,0 +1,8 @@
+#include "converter/handlers.h"
+
+#include "converter/main_window.h"
+
+void RegisterConverterHandlers() {
+  RegisterPlaceholderHandlers();
+  RegisterMainWindowHandlers();
+}
