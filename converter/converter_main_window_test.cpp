@@ -60,11 +60,13 @@ class MainWindowTest : public testing::Test {
   HWND Find(HWND form, const char* name) const { return FindControlWindow(form, name); }
   std::vector<std::string> Formats() const { return ComboItems(Find(PdfWindow(), "转换格式")); }
   HWND Container(const char* name) const { return Find(main_, name); }
-  // The container that lies on top where the two job containers overlap.
+  // The one of the two job containers, which lie in the same place, that is higher in the z-order.
   HWND ContainerOnTop() const {
-    RECT place = PlaceOf(Container("外形框_pdf转文件"));
-    POINT inside{place.left + 20, place.top + 20};
-    return ChildWindowFromPointEx(main_, inside, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    HWND pdf = Container("外形框_pdf转文件"), images = Container("外形框_文件转pdf");
+    for (HWND child = GetWindow(pdf, GW_HWNDFIRST); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (child == pdf || child == images) return child;
+    }
+    return nullptr;
   }
   // Samples an entry's background left of its icon and its label's top right corner, where no
   // text reaches, giving the window time to paint.

@@ -127,3 +127,32 @@ TEST(ConverterStart, FlagOneShowsOnlyTheUpdateWindowWhoseCloseEndsTheProgram) {
   EXPECT_EQ(converter.WaitForExit(), std::optional<DWORD>(0));
   ExpectEveryGlobalReleasedOnce(converter.ExitReport());
 }
+
+// The program as shipped: its service name never resolves, so it must come up promptly with the
+// main window and the product page under the build's own address.
+TEST(ConverterStart, ShippedProgramWithoutItsServiceStartsPromptly) {
+  DWORD start = GetTickCount();
+  ConverterUnderTest converter("", false, true);
+  HWND main = converter.WaitForForm("MainWindow");
+  ASSERT_NE(main, nullptr);
+  EXPECT_LT(GetTickCount() - start, 20000u) << "no user-visible wait for an unreachable service";
+  ASSERT_TRUE(converter.WaitForOpenedAddresses(1));
+  EXPECT_EQ(converter.OpenedAddresses(), (std::vector<std::string>{std::string(QH_SITE_BASE_URL) + kCodeName + "/"}));
+  CloseMainWindow(converter, main);
+  EXPECT_EQ(converter.WaitForExit(), std::optional<DWORD>(0));
+}
+
+// Nothing in the shipped program reads the test build's service address.
+TEST(ConverterStart, ShippedProgramHasNoWayToRedirectItsService) {
+  std::string path = ConverterUnderTest::ShippedProgramFolder() + "converter.exe";
+  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(file) << path;
+  std::string bytes;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+  EXPECT_NE(bytes.find(QH_SITE_BASE_URL), std::string::npos);
+  EXPECT_EQ(bytes.find("QH_TEST_SERVICE_ADDRESS"), std::string::npos);
+  EXPECT_EQ(bytes.find("127.0.0.1"), std::string::npos);
+}

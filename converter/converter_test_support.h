@@ -14,7 +14,8 @@
 // which writes each one to a log of this object (QH_BROWSER_LOG); no real browser ever starts.
 // The test build runs from build/<triplet>/test-program/ beside pdf.exe and PDFCore.dll, with
 // that folder as its working folder; with ownProgramFolder it runs from a private copy of the
-// folder instead, for runs that write into the program folder.
+// folder instead, for runs that write into the program folder. The exit report comes from the
+// test build only.
 #pragma once
 
 #include <windows.h>
@@ -32,8 +33,11 @@
 
 class ConverterUnderTest {
  public:
-  explicit ConverterUnderTest(const std::string& serviceAddress, bool ownProgramFolder = false) {
-    programFolder_ = TestProgramFolder();
+  // shippedBuild: the program folder users get, whose converter.exe asks the build's own service
+  // address (serviceAddress is then ignored).
+  explicit ConverterUnderTest(const std::string& serviceAddress, bool ownProgramFolder = false,
+                              bool shippedBuild = false) {
+    programFolder_ = shippedBuild ? ShippedProgramFolder() : TestProgramFolder();
     if (ownProgramFolder) programFolder_ = CopyFolder(programFolder_, folder_.MakeFolder("program") + "\\");
     browserLog_ = folder_ / "browser.log";
     exitReport_ = folder_ / "exit-report.txt";
@@ -50,13 +54,10 @@ class ConverterUnderTest {
   ConverterUnderTest(const ConverterUnderTest&) = delete;
   ConverterUnderTest& operator=(const ConverterUnderTest&) = delete;
 
-  // build/<triplet>/test-program/, found from the test program's own folder.
-  static std::string TestProgramFolder() {
-    std::string relative = ProgramFolder() + "..\\test-program\\";
-    wchar_t full[MAX_PATH * 2] = {};
-    DWORD length = GetFullPathNameW(AsWide(AnsiToUtf16(relative)), ARRAYSIZE(full), full, nullptr);
-    return length && length < ARRAYSIZE(full) ? Utf16ToAnsi(WideTextToBytes(full)) : relative;
-  }
+  // build/<triplet>/test-program/ and build/<triplet>/program/, found from the test program's own
+  // folder.
+  static std::string TestProgramFolder() { return BuildFolder("test-program"); }
+  static std::string ShippedProgramFolder() { return BuildFolder("program"); }
 
   bool started() const { return static_cast<bool>(process_); }
   DWORD pid() const { return pid_; }
@@ -118,6 +119,13 @@ class ConverterUnderTest {
     process_.reset(info.hProcess);
     CloseHandle(info.hThread);
     pid_ = info.dwProcessId;
+  }
+
+  static std::string BuildFolder(const std::string& name) {
+    std::string relative = ProgramFolder() + "..\\" + name + "\\";
+    wchar_t full[MAX_PATH * 2] = {};
+    DWORD length = GetFullPathNameW(AsWide(AnsiToUtf16(relative)), ARRAYSIZE(full), full, nullptr);
+    return length && length < ARRAYSIZE(full) ? Utf16ToAnsi(WideTextToBytes(full)) : relative;
   }
 
   static std::string ReadText(const std::string& path) {

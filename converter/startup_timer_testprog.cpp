@@ -15,23 +15,25 @@ namespace {
 
 struct Search {
   DWORD processId;
+  const std::string* form;
   bool found;
 };
 
+// Only top-level windows are looked at, the same for both programs, so that watching costs the
+// program under test no more than the floor.
 BOOL CALLBACK FindVisible(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<Search*>(parameter);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && IsWindowVisible(window)) search->found = true;
+  if (owner == search->processId && IsWindowVisible(window) &&
+      (search->form->empty() || WindowName(window) == *search->form)) {
+    search->found = true;
+  }
   return !search->found;
 }
 
 bool ShowsWindow(DWORD processId, const std::string& form) {
-  if (!form.empty()) {
-    HWND window = FindFormWindow(processId, form);
-    return window && IsWindowVisible(window);
-  }
-  Search search{processId, false};
+  Search search{processId, &form, false};
   EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     do {
       QueryPerformanceCounter(&now);
       shown = ShowsWindow(info.dwProcessId, form);
-      if (!shown) Sleep(1);
+      if (!shown) Sleep(5);
     } while (!shown && Milliseconds(start, now, frequency) < 60000);
     printf("%.0f\n", shown ? Milliseconds(start, now, frequency) : -1.0);
     fflush(stdout);

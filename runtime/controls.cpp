@@ -497,10 +497,15 @@ Ctl CopyControl(Ctl source) {
 
 void RaiseToTop(HWND window) {
   SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  std::vector<HWND> frames;
-  for (HWND sibling = GetWindow(window, GW_HWNDFIRST); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-    ControlState* control = ControlOfHwnd(sibling);
-    if (sibling != window && control && control->def.kind == ControlKind::AnimationBox) frames.push_back(sibling);
+  FormState* form = nullptr;
+  ControlOfHwnd(window, &form);
+  if (form) RaiseFrameBoxes(*form, GetParent(window));
+}
+
+void RaiseFrameBoxes(FormState& form, HWND parent) {
+  for (const auto& [id, control] : form.controls) {
+    if (control->def.kind == ControlKind::AnimationBox && control->window && GetParent(control->window) == parent) {
+      SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
   }
-  for (HWND frame : frames) SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

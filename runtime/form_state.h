@@ -72,3 +72,4 @@ bool ForwardedColorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 UniqueFont MakeFont(const std::string& face, int points, bool bold);
 // Lays a control above its siblings, except frame boxes: they outline the window and stay on top.
 void RaiseToTop(HWND window);
+void RaiseFrameBoxes(FormState& form, HWND parent);

@@ -262,9 +262,13 @@ HWND ParentWindowFor(FormState& form, const ControlDef& def) {
 // Later definitions lie above earlier ones; frame boxes, which cover only their band, lie above
 // everything.
 void StackInDefinitionOrder(FormState& form) {
-  for (const ControlDef& def : form.def.controls) {
-    ControlState* control = form.controls[def.id].get();
-    if (control->window) RaiseToTop(control->window);
+  for (bool frames : {false, true}) {
+    for (const ControlDef& def : form.def.controls) {
+      ControlState* control = form.controls[def.id].get();
+      if (control->window && (def.kind == ControlKind::AnimationBox) == frames) {
+        SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
+    }
   }
 }
 

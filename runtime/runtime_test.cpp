@@ -161,6 +161,34 @@ TEST_F(Runtime, ResizedFollowsCreatedOnceBeforeTheFormIsShown) {
   EXPECT_EQ(seen.kinds.back(), EventKind::Resized);
 }
 
+// A frame box outlines the window: it lies above the controls, also after one is brought to the
+// top, and covers only a band two pixels wide, of which the inner one falls inside the window.
+TEST_F(Runtime, FrameBoxStaysAboveAndCoversOnlyItsBand) {
+  FormDef def = TestForm();
+  def.controls.push_back({.id = 20, .name = "动画框1", .kind = ControlKind::AnimationBox, .x = -1, .y = -1,
+                          .width = 402, .height = 302});
+  FormRef form = Load(def);
+  ASSERT_TRUE(form);
+  HWND frame = ControlWindow(Control(form, "动画框1"));
+  EXPECT_EQ(GetWindow(ControlWindow(Control(form, "标签1")), GW_HWNDFIRST), frame);
+  BringToTop(Control(form, "图片框1"));
+  SetEnabled(Control(form, "停止执行"), true);
+  EXPECT_EQ(GetWindow(frame, GW_HWNDFIRST), frame);
+  UniqueRegion band(CreateRectRgn(0, 0, 0, 0));
+  ASSERT_NE(GetWindowRgn(frame, band.get()), ERROR);
+  EXPECT_TRUE(PtInRegion(band.get(), 0, 150));
+  EXPECT_TRUE(PtInRegion(band.get(), 1, 150));
+  EXPECT_FALSE(PtInRegion(band.get(), 2, 150));
+  EXPECT_FALSE(PtInRegion(band.get(), 200, 150));
+  EXPECT_TRUE(PtInRegion(band.get(), 200, 300));
+  // Moved and sized like the windows do it, the band follows.
+  MoveControl(Control(form, "动画框1"), -1, -1, 502, 402);
+  ASSERT_NE(GetWindowRgn(frame, band.get()), ERROR);
+  EXPECT_TRUE(PtInRegion(band.get(), 250, 400));
+  EXPECT_FALSE(PtInRegion(band.get(), 250, 300));
+  EXPECT_EQ(SendMessageA(frame, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+}
+
 TEST_F(Runtime, PropertiesReadBackWhatWasWritten) {
   FormRef form = Load();
   Ctl label = Control(form, "标签1"), edit = Control(form, "编辑框1"), combo = Control(form, "组合框1");
