@@ -12,16 +12,6 @@ namespace {
 const char kCodeName[] = "pagecast";
 const char kVersion[] = "2.5";
 
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(30);
-  }
-  return true;
-}
-
 HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs = 10000) {
   HWND box = nullptr;
   WaitUntil([&] { return (box = FindMessageBox(pid)) != nullptr; }, timeoutMs);

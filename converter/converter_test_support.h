@@ -9,6 +9,7 @@
 //   converter.OpenedAddresses();                                // {"http://127.0.0.1:.../pagecast/"}
 //   converter.WaitForExit();                                    // the exit code, after a normal end
 //   converter.ExitReport();                                     // "ProductName=1\r\n..." per global
+//   WaitUntil([&] { return ...; });                             // wait for conditions, not fixed sleeps
 //
 // Web addresses: the test prefix opens http and https addresses with tests/browser_recorder.exe,
 // which writes each one to a log of this object (QH_BROWSER_LOG); no real browser ever starts.
@@ -30,6 +31,17 @@
 #include "foundation/text.h"
 #include "runtime/runtime.h"
 #include "tests/test_folder.h"
+
+// Polls a condition every 30 ms until it holds or the time is up; whether it held.
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(30);
+  }
+  return true;
+}
 
 class ConverterUnderTest {
  public:
@@ -92,12 +104,7 @@ class ConverterUnderTest {
     return lines;
   }
   bool WaitForOpenedAddresses(size_t count, DWORD timeoutMs = 15000) const {
-    DWORD start = GetTickCount();
-    while (OpenedAddresses().size() < count) {
-      if (GetTickCount() - start > timeoutMs) return false;
-      Sleep(50);
-    }
-    return true;
+    return WaitUntil([&] { return OpenedAddresses().size() >= count; }, timeoutMs);
   }
 
  private:

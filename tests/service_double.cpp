@@ -30,6 +30,11 @@ ServiceDouble::ServiceDouble(ServiceAnswer answer)
 
 std::string ServiceDouble::BaseAddress() const { return server_.Url("/"); }
 
+void ServiceDouble::SetAnswer(ServiceAnswer answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answer_ = std::move(answer);
+}
+
 void ServiceDouble::AddFile(const std::string& path, const std::string& body, const std::string& extraHeaderLines) {
   std::lock_guard<std::mutex> lock(mutex_);
   files_["/" + path] = Reply(200, body, extraHeaderLines);
@@ -45,8 +50,8 @@ std::vector<ReceivedRequest> ServiceDouble::StartupQueries() const {
 
 ScriptedResponse ServiceDouble::Answer(const ReceivedRequest& request) {
   std::string target = RequestTarget(request);
-  if (target.rfind(kQueryPath + "?", 0) == 0) return Reply(answer_.status, answer_.body);
   std::lock_guard<std::mutex> lock(mutex_);
+  if (target.rfind(kQueryPath + "?", 0) == 0) return Reply(answer_.status, answer_.body);
   auto found = files_.find(target);
   return found == files_.end() ? Reply(404, "") : found->second;
 }

@@ -32,6 +32,9 @@ class ServiceDouble {
   explicit ServiceDouble(ServiceAnswer answer);
   // The base address the converter's test build is given: "http://127.0.0.1:<port>/".
   std::string BaseAddress() const;
+  // Replaces the answer; for one that names this server's own address, such as an update offer
+  // whose package it serves (HttpsUrl(service.server(), "/pack.zip") reaches it over HTTPS).
+  void SetAnswer(ServiceAnswer answer);
   // Serves body under the path below the base address (for example an update package).
   void AddFile(const std::string& path, const std::string& body, const std::string& extraHeaderLines = "");
   std::vector<ReceivedRequest> StartupQueries() const;
