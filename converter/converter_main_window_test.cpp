@@ -196,6 +196,13 @@ TEST_F(MainWindowTest, CloseQuestionKeepsTheWindowOnNoAndAfterTimeOut) {
   EXPECT_NE(converter_.ExitReport().find("PdfListColours=1"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, MinimiseButtonMinimisesTheWindow) {
+  ASSERT_FALSE(IsIconic(main_));
+  ASSERT_TRUE(ClickControl(Find(main_, "最小化")));
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(main_) != FALSE; }));
+  EXPECT_TRUE(converter_.Running());
+}
+
 TEST_F(MainWindowTest, ResizeKeepsTitleButtonsRightAlignedAndTheFrameAround) {
   struct Size {
     int width, height;
