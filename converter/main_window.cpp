@@ -131,8 +131,6 @@ void ShowJobWindow(FormRef& job, const FormDef& def, const char* containerName) 
   BringToTop(container);
 }
 
-HANDLE AsProperty(LONG_PTR value) { return reinterpret_cast<HANDLE>(value); }
-
 void MainWindow_Created(Event& event) {
   // The runtime hands the form out only when this handler returns; the routines below need it now.
   MainWindowRef = event.form;
@@ -248,7 +246,7 @@ BOOL EmbedWindow(HWND parent, HWND child, int x, int y, std::optional<int> width
     if (embedded != style) SetWindowLongPtrA(child, GWL_STYLE, embedded);
     HWND previous = SetParent(child, parent);
     SetPropA(child, kOldParentProperty, previous);
-    SetPropA(child, kOldStyleProperty, AsProperty(style));
+    SetPropA(child, kOldStyleProperty, reinterpret_cast<HANDLE>(style));
   } else if (GetPropA(child, kOldParentProperty)) {
     // Only a window embedded before has a parent and style to go back to.
     auto previous = static_cast<HWND>(RemovePropA(child, kOldParentProperty));
