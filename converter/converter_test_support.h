@@ -77,8 +77,11 @@ class ConverterUnderTest {
   const std::string& programFolder() const { return programFolder_; }   // ends with "\"
   const TestFolder& folder() const { return folder_; }                  // this test's own files
 
+  // The form's window once it is shown (a form carries its name a moment before it shows).
   HWND WaitForForm(const std::string& form, DWORD timeoutMs = 30000) const {
-    return WaitForFormWindow(pid_, form, timeoutMs);
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = FindFormWindow(pid_, form)) && IsWindowVisible(window); }, timeoutMs);
+    return window && IsWindowVisible(window) ? window : nullptr;
   }
   bool Running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
   // The exit code once the program has ended; nothing when it still runs after the time.
