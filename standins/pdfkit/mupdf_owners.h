@@ -44,7 +44,6 @@ class MuOwner {
 
 using DocumentPtr = MuOwner<fz_document, fz_drop_document>;
 using DisplayListPtr = MuOwner<fz_display_list, fz_drop_display_list>;
-using PixmapPtr = MuOwner<fz_pixmap, fz_drop_pixmap>;
 using BufferPtr = MuOwner<fz_buffer, fz_drop_buffer>;
 
 // The lock callbacks that let several threads share the renderer's caches, one context each.
