@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -28,35 +27,36 @@ class RenderState {
   explicit RenderState(std::size_t queueLimit) : queueLimit_(queueLimit) {}
 
   bool Push(const PreparedPage& page) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || queue_.size() < queueLimit_; });
+    std::unique_lock<SlimLock> lock(mutex_);
+    roomFree_.wait(lock, [&] { return failed_ || queue_.size() < queueLimit_; });
     if (failed_) return false;
     queue_.push_back(page);
-    changed_.notify_all();
+    pageReady_.notify_one();
     return true;
   }
   bool Pop(PreparedPage* page) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || closed_ || !queue_.empty(); });
+    std::unique_lock<SlimLock> lock(mutex_);
+    pageReady_.wait(lock, [&] { return failed_ || closed_ || !queue_.empty(); });
     if (failed_ || queue_.empty()) return false;
     *page = queue_.front();
     queue_.pop_front();
-    changed_.notify_all();
+    roomFree_.notify_one();
     return true;
   }
   void Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimLock> lock(mutex_);
     closed_ = true;
-    changed_.notify_all();
+    pageReady_.notify_all();
   }
   void Fail(const std::string& reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimLock> lock(mutex_);
     if (!failed_) reason_ = reason;
     failed_ = true;
-    changed_.notify_all();
+    pageReady_.notify_all();
+    roomFree_.notify_all();
   }
   void Written(const std::wstring& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimLock> lock(mutex_);
     written_.push_back(path);
   }
   // After every worker has ended.
@@ -66,8 +66,9 @@ class RenderState {
   std::vector<std::wstring>& WrittenFiles() { return written_; }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  SlimLock mutex_;
+  SlimCondition pageReady_;   // workers wait for a page
+  SlimCondition roomFree_;    // the preparing thread waits for room in the queue
   std::deque<PreparedPage> queue_;
   std::size_t queueLimit_;
   bool closed_ = false;

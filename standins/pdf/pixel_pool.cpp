@@ -21,7 +21,7 @@ PixelLease::~PixelLease() {
 
 PixelLease PixelPool::Acquire(std::size_t bytes) {
   const std::size_t size = (bytes + kGranule - 1) / kGranule * kGranule;
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<SlimLock> lock(mutex_);
   for (;;) {
     // The smallest idle block that is large enough.
     auto fit = idle_.end();
@@ -48,7 +48,7 @@ PixelLease PixelPool::Acquire(std::size_t bytes) {
 }
 
 void PixelPool::Return(UniqueVirtualMemory memory, std::size_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimLock> lock(mutex_);
   idle_.push_back(Block{std::move(memory), size});
   returned_.notify_all();
 }

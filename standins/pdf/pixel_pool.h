@@ -3,12 +3,11 @@
 // again, so the system does not have to map and fault in fresh memory for every page.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <vector>
 
 #include "foundation/handles.h"
+#include "standins/pdfkit/slim_lock.h"
 
 class PixelPool;
 
@@ -52,8 +51,8 @@ class PixelPool {
   void Return(UniqueVirtualMemory memory, std::size_t size);
 
   const unsigned long long budget_;
-  std::mutex mutex_;
-  std::condition_variable returned_;
+  SlimLock mutex_;
+  SlimCondition returned_;
   std::vector<Block> idle_;
   unsigned long long held_ = 0;   // lent and idle blocks together
 };

@@ -4,8 +4,9 @@
 #include <mupdf/fitz.h>
 
 #include <memory>
-#include <mutex>
 #include <utility>
+
+#include "standins/pdfkit/slim_lock.h"
 
 struct ContextDrop {
   void operator()(fz_context* ctx) const noexcept { fz_drop_context(ctx); }
@@ -57,6 +58,6 @@ class RendererLocks {
  private:
   static void Lock(void* user, int lock);
   static void Unlock(void* user, int lock);
-  std::mutex mutexes_[FZ_LOCK_MAX];
+  SlimLock mutexes_[FZ_LOCK_MAX];
   fz_locks_context locks_{};
 };
