@@ -1,6 +1,6 @@
 // Page image files: 8-bit pixels of three channels, top row first, written in one of the four
 // formats. The bitmap writer takes blue-green-red pixels, the order its files store; the others
-// take red-green-blue. Each file is written in a few large pieces, never row by row.
+// take red-green-blue. Files are written in pieces of 64 KB, never row by row.
 #pragma once
 
 #include <cstddef>

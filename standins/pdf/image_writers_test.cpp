@@ -41,7 +41,7 @@ using Writer = bool (*)(const std::wstring&, const PageImage&, WriterScratch&);
 TEST(ImageWriters, EveryFormatDecodesBackToTheSamePixels) {
   TestFolder folder;
   // One scratch for every image, as a page worker keeps it: large and small images in turn, tight
-  // and gapped rows, and images larger than the memory that gathers small pieces.
+  // and gapped rows, images larger than the memory that gathers small pieces and rows larger too.
   WriterScratch scratch;
   struct Case {
     const char* name;
@@ -56,6 +56,7 @@ TEST(ImageWriters, EveryFormatDecodesBackToTheSamePixels) {
       {"页.bmp", WriteBmp, true, 37, 23, 37 * 3, 0, 0},
       {"大.bmp", WriteBmp, true, 701, 613, 701 * 3, 0, 0},
       {"隔.bmp", WriteBmp, true, 37, 23, 37 * 3 + 5, 0, 0},
+      {"宽.bmp", WriteBmp, true, 22001, 3, 22001 * 3, 0, 0},
       {"页.tif", WriteTiff, false, 37, 23, 37 * 3, 0, 0},
       {"大.tif", WriteTiff, false, 701, 613, 701 * 3, 0, 0},
       {"隔.tif", WriteTiff, false, 37, 23, 37 * 3 + 5, 0, 0},
