@@ -1,38 +1,142 @@
 #!/usr/bin/env bash
-# Benchmark of the rasteriser: a 36-page document to PNG at 150 dpi, pdf.exe (the x86_64 build,
-# under Wine) beside Debian's native mutool on the same machine. Prints both times and their ratio.
-#   tools/bench-pdf.sh [pages]        (after tools/build.sh; QH_BUILD_DIR as for the build)
+# Benchmark of the rasteriser in every format it writes. pdf.exe (the x86_64 build, under Wine)
+# renders whole documents beside Debian's native tools, measured in the same run:
+#   - pdftoppm as 4 processes, each over a quarter of the pages (PPM where pdf.exe writes BMP);
+#   - mutool draw as one process (PNG for PNG; PNM for the other formats, which mutool 1.21 does
+#     not write: it then only renders and stores, the strictest comparison).
+# Documents: the generated 36-page benchmark document (square pages, a Chinese line, 55 lines of
+# text) and libgcrypt's manual (148 text pages from pdfTeX, from Debian's libgcrypt20-doc).
+# Every run of every tool is repeated and the shortest wall time counts, the tools taking turns so
+# that a passing load from elsewhere falls on all of them alike.
+#   tools/bench-pdf.sh            (after tools/build.sh x86_64-w64-mingw32; QH_BUILD_DIR as for the build)
+# Settings (environment):
+#   QH_BENCH_CPUS     taskset core list every tool is pinned to, e.g. 0-3 (default: not pinned)
+#   QH_BENCH_RUNS     repetitions of each measurement (default 3)
+#   QH_BENCH_FORMATS  default "jpg png bmp tif"
+#   QH_BENCH_DPIS     default "150 300"
+#   QH_BENCH_DOCS     default "generated manual"
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QH_BUILD_DIR:-$here/build}/x86_64-w64-mingw32
-pages=${1:-36}
-state=$build/wine
 bin=$build/standins/pdf
+# A bed of its own, so that a test run in the same build tree keeps its wine server.
+state=$build/wine-bench
+cpus=${QH_BENCH_CPUS:-}
+runs=${QH_BENCH_RUNS:-3}
+formats=${QH_BENCH_FORMATS:-jpg png bmp tif}
+dpis=${QH_BENCH_DPIS:-150 300}
+docs=${QH_BENCH_DOCS:-generated manual}
+manual_gz=/usr/share/doc/libgcrypt20-doc/gcrypt.pdf.gz
 
-command -v mutool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mupdf-tools >/dev/null
+[ -x "$bin/pdf.exe" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
+need=()
+command -v mutool >/dev/null || need+=(mupdf-tools)
+command -v pdftoppm >/dev/null || need+=(poppler-utils)
+command -v taskset >/dev/null || need+=(util-linux)
+[ -f "$manual_gz" ] || need+=(libgcrypt20-doc)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
 work=$(mktemp -d /tmp/qh-bench.XXXXXX)
 trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
 "$here/tools/wine/start.sh" "$state" >/dev/null
 
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
-run() { "$here/tools/wine/run.sh" "$state" "$@"; }
+pin=()
+[ -z "$cpus" ] || pin=(taskset -c "$cpus")
+run() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$@"; }
 winpath() { echo "Z:${1//\//\\}"; }
-
-run "$bin/pdfgen_testprog.exe" "$(winpath "$work/doc.pdf")" "$pages"
-mkdir -p "$work/wine" "$work/native"
 code=$(sed -n 's/^#define QH_RASTERISER_ACCESS_CODE "\(.*\)"/\1/p' "$build/generated/build_settings.h")
 
-start=$(now)
-out=$(run "$bin/pdf.exe" "$code" "$(winpath "$work/doc.pdf")" "$(winpath "$work/wine/doc")" png 150 1 "$pages")
-wine_time=$(since "$start")
-[ "$out" = success ] || { echo "pdf.exe failed: $out" >&2; exit 1; }
+# Wall time in seconds of a command, its output thrown away; fails when the command fails.
+timed() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>"$work/stderr" || { echo "failed: $* $(head -c 300 "$work/stderr")" >&2; return 1; }
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
 
-start=$(now)
-mutool draw -q -r 150 -o "$work/native/doc_%d.png" "$work/doc.pdf"
-native_time=$(since "$start")
+pdf_exe() {   # doc format dpi pages outdir
+  local out
+  out=$(run "$bin/pdf.exe" "$code" "$(winpath "$1")" "$(winpath "$5/page")" "$2" "$3" 1 "$4")
+  [ "$out" = success ] || { echo "pdf.exe: $out" >&2; return 1; }
+}
 
-echo "pages: $pages at 150 dpi to PNG, $(nproc) cores"
-echo "pdf.exe under Wine: ${wine_time} s ($(ls "$work/wine" | wc -l) files)"
-echo "native mutool draw: ${native_time} s ($(ls "$work/native" | wc -l) files)"
-echo "ratio mutool/pdf.exe: $(awk -v n="$native_time" -v w="$wine_time" 'BEGIN { printf "%.2f", n / w }')"
+pdftoppm4() {   # doc format dpi pages outdir
+  local opts=() part first last pids=() status=0 pid
+  case $2 in
+    jpg) opts=(-jpeg -jpegopt quality=90) ;;
+    png) opts=(-png) ;;
+    tif) opts=(-tiff) ;;
+    bmp) opts=() ;;   # PPM
+  esac
+  for part in 0 1 2 3; do
+    first=$(( $4 * part / 4 + 1 ))
+    last=$(( $4 * (part + 1) / 4 ))
+    [ "$first" -le "$last" ] || continue
+    "${pin[@]}" pdftoppm "${opts[@]}" -r "$3" -f "$first" -l "$last" "$1" "$5/page" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  return $status
+}
+
+mutool1() {   # doc format dpi pages outdir
+  local ext=pnm
+  [ "$2" = png ] && ext=png
+  "${pin[@]}" mutool draw -q -r "$3" -o "$5/page_%d.$ext" "$1"
+}
+
+# The shortest of $runs wall times for each tool, tools taking turns; checks the file counts.
+declare -A best
+measure() {   # doc format dpi pages
+  local tool i t files
+  for tool in pdf_exe pdftoppm4 mutool1; do best[$tool]=; done
+  for ((i = 0; i < runs; i++)); do
+    for tool in pdf_exe pdftoppm4 mutool1; do
+      rm -rf "$work/out"; mkdir -p "$work/out"
+      t=$(timed "$tool" "$1" "$2" "$3" "$4" "$work/out")
+      files=$(find "$work/out" -type f | wc -l)
+      [ "$files" -eq "$4" ] || { echo "$tool wrote $files files for $4 pages" >&2; exit 1; }
+      if [ -z "${best[$tool]}" ] || awk -v a="$t" -v b="${best[$tool]}" 'BEGIN { exit !(a < b) }'; then
+        best[$tool]=$t
+      fi
+    done
+  done
+  rm -rf "$work/out"
+}
+
+doc_path() {
+  case $1 in
+    generated)
+      [ -f "$work/generated.pdf" ] || run "$bin/pdfgen_testprog.exe" "$(winpath "$work/generated.pdf")" 36
+      echo "$work/generated.pdf" ;;
+    manual)
+      [ -f "$work/manual.pdf" ] || zcat "$manual_gz" > "$work/manual.pdf"
+      echo "$work/manual.pdf" ;;
+    *) echo "unknown document $1" >&2; exit 1 ;;
+  esac
+}
+
+ncores=$(nproc)
+[ -z "$cpus" ] || ncores="$(taskset -c "$cpus" nproc) pinned ($cpus)"
+echo "cores: $ncores of $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg); best of $runs runs"
+printf '%-10s %-4s %4s %6s %9s %10s %9s %10s %10s\n' \
+  document fmt dpi pages pdf.exe pdftoppm4 mutool pdf/ppm4 pdf/mutool
+for doc in $docs; do
+  path=$(doc_path "$doc")
+  pages=$(pdfinfo "$path" | sed -n 's/^Pages: *//p')
+  for dpi in $dpis; do
+    for format in $formats; do
+      measure "$path" "$format" "$dpi" "$pages"
+      printf '%-10s %-4s %4s %6s %9s %10s %9s %10s %10s\n' "$doc" "$format" "$dpi" "$pages" \
+        "${best[pdf_exe]}" "${best[pdftoppm4]}" "${best[mutool1]}" \
+        "$(awk -v a="${best[pdf_exe]}" -v b="${best[pdftoppm4]}" 'BEGIN { printf "%.2f", a / b }')" \
+        "$(awk -v a="${best[pdf_exe]}" -v b="${best[mutool1]}" 'BEGIN { printf "%.2f", a / b }')"
+    done
+  done
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 struct ErrorTrap {
   struct jpeg_error_mgr manager;
@@ -16,24 +17,61 @@ static void Escape(j_common_ptr info) { longjmp(((struct ErrorTrap*)info->err)->
 /* libjpeg's default prints to stderr; the rasteriser's output must stay clean. */
 static void Silent(j_common_ptr info) { (void)info; }
 
+/* A destination that fills the sink's memory and doubles it when full, keeping what it has. */
+struct SinkDestination {
+  struct jpeg_destination_mgr manager;
+  QhByteSink* sink;
+};
+
+static int Grow(QhByteSink* sink, size_t capacity) {
+  unsigned char* data = (unsigned char*)realloc(sink->data, capacity);
+  if (!data) return 0;
+  sink->data = data;
+  sink->capacity = capacity;
+  return 1;
+}
+
+static void StartSink(j_compress_ptr info) {
+  struct SinkDestination* dest = (struct SinkDestination*)info->dest;
+  if (dest->sink->capacity < 65536 && !Grow(dest->sink, 65536)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+  dest->manager.next_output_byte = dest->sink->data;
+  dest->manager.free_in_buffer = dest->sink->capacity;
+}
+
+static boolean GrowSink(j_compress_ptr info) {
+  struct SinkDestination* dest = (struct SinkDestination*)info->dest;
+  size_t used = dest->sink->capacity;
+  if (used > ((size_t)-1) / 2 || !Grow(dest->sink, used * 2)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+  dest->manager.next_output_byte = dest->sink->data + used;
+  dest->manager.free_in_buffer = dest->sink->capacity - used;
+  return TRUE;
+}
+
+static void EndSink(j_compress_ptr info) {
+  struct SinkDestination* dest = (struct SinkDestination*)info->dest;
+  dest->sink->size = dest->sink->capacity - dest->manager.free_in_buffer;
+}
+
 int QhEncodeJpeg(const unsigned char* rgb, int width, int height, ptrdiff_t stride, int dpi,
-                 int quality, unsigned char** data, unsigned long* size) {
+                 int quality, QhByteSink* sink) {
   struct jpeg_compress_struct info;
   struct ErrorTrap trap;
-  *data = NULL;
-  *size = 0;
+  struct SinkDestination dest;
+  sink->size = 0;
   info.err = jpeg_std_error(&trap.manager);
   trap.manager.error_exit = Escape;
   trap.manager.output_message = Silent;
   if (setjmp(trap.jump)) {
     jpeg_destroy_compress(&info);
-    free(*data);
-    *data = NULL;
-    *size = 0;
+    sink->size = 0;
     return 0;
   }
   jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, data, size);
+  dest.manager.init_destination = StartSink;
+  dest.manager.empty_output_buffer = GrowSink;
+  dest.manager.term_destination = EndSink;
+  dest.sink = sink;
+  info.dest = &dest.manager;
   info.image_width = (JDIMENSION)width;
   info.image_height = (JDIMENSION)height;
   info.input_components = 3;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -10,6 +9,7 @@
 
 #include "standins/pdf/image_writers.h"
 #include "standins/pdf/page_files.h"
+#include "standins/pdf/pixel_pool.h"
 #include "standins/pdfkit/mupdf_calls.h"
 
 namespace {
@@ -17,7 +17,8 @@ namespace {
 struct PreparedPage {
   int number;
   fz_display_list* list;   // dropped by whichever thread takes the page
-  unsigned long long bytes;
+  int width;
+  int height;
 };
 
 // Shared between the preparing thread and the workers.
@@ -26,46 +27,36 @@ class RenderState {
   explicit RenderState(std::size_t queueLimit) : queueLimit_(queueLimit) {}
 
   bool Push(const PreparedPage& page) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || queue_.size() < queueLimit_; });
+    std::unique_lock<SlimLock> lock(mutex_);
+    roomFree_.wait(lock, [&] { return failed_ || queue_.size() < queueLimit_; });
     if (failed_) return false;
     queue_.push_back(page);
-    changed_.notify_all();
+    pageReady_.notify_one();
     return true;
   }
   bool Pop(PreparedPage* page) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || closed_ || !queue_.empty(); });
+    std::unique_lock<SlimLock> lock(mutex_);
+    pageReady_.wait(lock, [&] { return failed_ || closed_ || !queue_.empty(); });
     if (failed_ || queue_.empty()) return false;
     *page = queue_.front();
     queue_.pop_front();
-    changed_.notify_all();
+    roomFree_.notify_one();
     return true;
   }
   void Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimLock> lock(mutex_);
     closed_ = true;
-    changed_.notify_all();
+    pageReady_.notify_all();
   }
   void Fail(const std::string& reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimLock> lock(mutex_);
     if (!failed_) reason_ = reason;
     failed_ = true;
-    changed_.notify_all();
-  }
-  // Waits until the page's pixels fit beside the pages being drawn.
-  void TakeMemory(unsigned long long bytes) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= kPixelBudget; });
-    inUse_ += bytes;
-  }
-  void GiveMemory(unsigned long long bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inUse_ -= bytes;
-    changed_.notify_all();
+    pageReady_.notify_all();
+    roomFree_.notify_all();
   }
   void Written(const std::wstring& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimLock> lock(mutex_);
     written_.push_back(path);
   }
   // After every worker has ended.
@@ -75,14 +66,14 @@ class RenderState {
   std::vector<std::wstring>& WrittenFiles() { return written_; }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  SlimLock mutex_;
+  SlimCondition pageReady_;   // workers wait for a page
+  SlimCondition roomFree_;    // the preparing thread waits for room in the queue
   std::deque<PreparedPage> queue_;
   std::size_t queueLimit_;
   bool closed_ = false;
   bool failed_ = false;
   std::string reason_;
-  unsigned long long inUse_ = 0;
   std::vector<std::wstring> written_;
 };
 
@@ -91,73 +82,72 @@ std::string PageReason(int page, const std::string& what) {
   return "page " + std::to_string(page) + ": " + what.substr(0, 100);
 }
 
-bool WritePage(fz_context* ctx, fz_pixmap* pixmap, const PageRenderJob& job, const std::wstring& path,
+// What one worker thread keeps from page to page.
+struct PageWorker {
+  fz_context* ctx;
+  WriterScratch scratch;
+  BufferPtr png;
+};
+
+bool WritePng(PageWorker& worker, const PageImage& image, const std::wstring& path, std::string* reason) {
+  if (!worker.png) worker.png = BufferPtr(worker.ctx, QhNewBuffer(worker.ctx));
+  char message[256] = "out of memory";
+  if (!worker.png || !QhEncodePng(worker.ctx, image.samples, image.width, image.height, image.stride, image.dpi,
+                                  worker.png.get(), message, sizeof message)) {
+    *reason = message;
+    return false;
+  }
+  unsigned char* data = nullptr;
+  std::size_t size = fz_buffer_storage(worker.ctx, worker.png.get(), &data);
+  if (WriteWholeFile(path, data, size)) return true;
+  *reason = "cannot write the page file";
+  return false;
+}
+
+bool WritePage(PageWorker& worker, const PageRenderJob& job, const PageImage& image, const std::wstring& path,
                std::string* reason) {
-  RgbImage image;
-  image.samples = fz_pixmap_samples(ctx, pixmap);
-  image.width = fz_pixmap_width(ctx, pixmap);
-  image.height = fz_pixmap_height(ctx, pixmap);
-  image.stride = fz_pixmap_stride(ctx, pixmap);
-  image.dpi = job.dpi;
+  if (job.format == L"png") return WritePng(worker, image, path, reason);
   bool ok = false;
-  if (job.format == L"png") {
-    char message[256] = "";
-    BufferPtr png(ctx, QhEncodePng(ctx, pixmap, job.dpi, message, sizeof message));
-    if (!png) {
-      *reason = message;
-      return false;
-    }
-    unsigned char* data = nullptr;
-    std::size_t size = fz_buffer_storage(ctx, png.get(), &data);
-    ok = WriteWholeFile(path, data, size);
-  } else if (job.format == L"jpg") {
-    ok = WriteJpeg(path, image);
+  if (job.format == L"jpg") {
+    ok = WriteJpeg(path, image, worker.scratch);
   } else if (job.format == L"bmp") {
-    ok = WriteBmp(path, image);
+    ok = WriteBmp(path, image, worker.scratch);
   } else {
-    ok = WriteTiff(path, image);
+    ok = WriteTiff(path, image, worker.scratch);
   }
   if (!ok) *reason = "cannot write the page file";
   return ok;
 }
 
-// Pixel memory held for one page while it is drawn and written, given back however that ends.
-class MemoryReservation {
- public:
-  MemoryReservation(RenderState& state, unsigned long long bytes) : state_(state), bytes_(bytes) {
-    state_.TakeMemory(bytes_);
-  }
-  ~MemoryReservation() { state_.GiveMemory(bytes_); }
-  MemoryReservation(const MemoryReservation&) = delete;
-  MemoryReservation& operator=(const MemoryReservation&) = delete;
-
- private:
-  RenderState& state_;
-  unsigned long long bytes_;
-};
-
-void DrawPage(fz_context* ctx, const PageRenderJob& job, const PreparedPage& page, RenderState& state) {
-  DisplayListPtr list(ctx, page.list);
-  MemoryReservation memory(state, page.bytes);
+void DrawPage(PageWorker& worker, const PageRenderJob& job, const PreparedPage& page, PixelPool& pool,
+              RenderState& state) {
+  DisplayListPtr list(worker.ctx, page.list);
+  const std::size_t stride = static_cast<std::size_t>(page.width) * 3;
+  PixelLease pixels = pool.Acquire(stride * page.height);
   std::string reason;
   char message[256] = "";
-  PixmapPtr pixmap(ctx, QhRenderList(ctx, list.get(), job.dpi / 72.0f, message, sizeof message));
-  bool ok = false;
-  if (!pixmap) {
+  // The bitmap writer stores blue-green-red: drawn in that order, its pixels need no swapping.
+  const bool bgr = job.format == L"bmp";
+  bool ok = QhRenderListInto(worker.ctx, list.get(), job.dpi / 72.0f, bgr, pixels.data(),
+                             static_cast<std::ptrdiff_t>(stride), message, sizeof message) != 0;
+  if (!ok) {
     reason = message;
   } else {
+    list.reset();
+    PageImage image{pixels.data(), page.width, page.height, static_cast<std::ptrdiff_t>(stride), job.dpi};
     std::wstring path = PageFileName(job.outputBase, page.number, job.last, job.format);
-    ok = WritePage(ctx, pixmap.get(), job, path, &reason);
+    ok = WritePage(worker, job, image, path, &reason);
     if (ok) state.Written(path);
   }
   if (!ok) state.Fail(PageReason(page.number, reason));
 }
 
-void Worker(fz_context* ctx, const PageRenderJob& job, RenderState& state) {
+void Worker(fz_context* ctx, const PageRenderJob& job, PixelPool& pool, RenderState& state) {
+  PageWorker worker{ctx, {}, {}};
   PreparedPage page{};
   while (state.Pop(&page)) {
     try {
-      DrawPage(ctx, job, page, state);
+      DrawPage(worker, job, page, pool, state);
     } catch (const std::exception&) {
       state.Fail(PageReason(page.number, "out of memory"));
     }
@@ -179,7 +169,7 @@ void PreparePages(const PageRenderJob& job, RenderState& state) {
       state.Fail(PageReason(number, "too large at this resolution"));
       return;
     }
-    PreparedPage page{number, list.get(), bytes};
+    PreparedPage page{number, list.get(), box.x1 - box.x0, box.y1 - box.y0};
     if (!state.Push(page)) return;
     list.release();
   }
@@ -203,6 +193,7 @@ unsigned long long PagePixelBytes(int width, int height) {
 bool RenderPages(const PageRenderJob& job, std::vector<std::wstring>* written, std::string* reason) {
   const int threads = ThreadCount(job);
   RenderState state(static_cast<std::size_t>(threads) * 2);
+  PixelPool pool(kPixelBudget);
   std::vector<ContextPtr> contexts;
   for (int i = 0; i < threads; ++i) {
     ContextPtr clone(QhCloneContext(job.ctx));
@@ -216,7 +207,7 @@ bool RenderPages(const PageRenderJob& job, std::vector<std::wstring>* written, s
   std::vector<std::thread> workers;
   for (ContextPtr& ctx : contexts) {
     try {
-      workers.emplace_back(Worker, ctx.get(), std::cref(job), std::ref(state));
+      workers.emplace_back(Worker, ctx.get(), std::cref(job), std::ref(pool), std::ref(state));
     } catch (const std::system_error&) {
       break;
     }

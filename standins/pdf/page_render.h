@@ -1,5 +1,6 @@
 // Renders a page range of an open document into page image files. The calling thread prepares the
-// pages in order; worker threads, one renderer context each, draw and write them in parallel.
+// pages in order; worker threads, one renderer context each, draw, encode and write them in
+// parallel, each page into pixel memory that the pages before it used.
 #pragma once
 
 #include <string>
@@ -18,7 +19,8 @@ struct PageRenderJob {
   int threads = 0;             // 0: one per processor
 };
 
-// Pixel memory that pages being drawn may hold at once; a page that needs more fails alone too.
+// Pixel memory that pages being drawn, and the memory kept for the next ones, may hold at once; a
+// page that needs more fails alone too.
 constexpr unsigned long long kPixelBudget = 512ull << 20;
 
 unsigned long long PagePixelBytes(int width, int height);

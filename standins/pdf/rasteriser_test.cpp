@@ -104,6 +104,57 @@ TEST_F(Rasteriser, EveryFormatIsARealImageOfTheRightPage) {
   }
 }
 
+// Pages of three shapes in turn, more of them than there are workers, so that workers draw pages
+// into memory that pages of another shape used before. Every page keeps its own size in every
+// format; the lossless formats hold the very same pixels and the JPEG files nearly the same.
+TEST_F(Rasteriser, PagesOfDifferentShapesInEveryFormat) {
+  PdfFixture fixture;
+  fixture.pages = 20;
+  fixture.pageSizes = {{300, 200}, {200, 300}, {250, 250}};
+  std::string pdf = MakePdf("shapes.pdf", fixture);
+  const int dpi = 108;
+  std::vector<DecodedImage> reference;
+  for (const char* format : {"png", "bmp", "tif", "jpg"}) {
+    SCOPED_TRACE(format);
+    std::string out = OutFolder(format);
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "shapes";
+    r.format = format;
+    r.dpi = dpi;
+    r.last = fixture.pages;
+    ASSERT_EQ(Rasterise(r).output, "success");
+    TextArray files = PageFiles(out);
+    ASSERT_EQ(files.size(), static_cast<size_t>(fixture.pages));
+    for (int page = 1; page <= fixture.pages; ++page) {
+      SCOPED_TRACE(page);
+      DecodedImage image = DecodeImage(Wide(files[page - 1]));
+      ASSERT_TRUE(image.ok);
+      const PageSize& size = fixture.pageSizes[(page - 1) % fixture.pageSizes.size()];
+      EXPECT_EQ(image.width, static_cast<int>(size.width) * dpi / 72);
+      EXPECT_EQ(image.height, static_cast<int>(size.height) * dpi / 72);
+      EXPECT_EQ(PageShown(image, dpi), page);
+      if (reference.size() < static_cast<size_t>(fixture.pages)) {
+        reference.push_back(std::move(image));
+        continue;
+      }
+      const DecodedImage& png = reference[page - 1];
+      ASSERT_EQ(image.pixels.size(), png.pixels.size());
+      if (std::string(format) != "jpg") {
+        EXPECT_TRUE(image.pixels == png.pixels);
+        continue;
+      }
+      double error = 0;
+      for (size_t i = 0; i < png.pixels.size(); ++i) {
+        COLORREF a = image.pixels[i], b = png.pixels[i];
+        error += std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                 std::abs(GetBValue(a) - GetBValue(b));
+      }
+      EXPECT_LT(error / (png.pixels.size() * 3), 4.0);
+    }
+  }
+}
+
 TEST_F(Rasteriser, PageRangeOfALongDocumentSortsInPageOrder) {
   PdfFixture fixture;
   fixture.pages = 15;
@@ -171,11 +222,10 @@ TEST_F(Rasteriser, JpegAndJpeg2000ImagesAreDrawn) {
   std::free(j2kData);
   std::vector<unsigned char> blue(pixels * pixels * 3);
   for (size_t i = 0; i < blue.size(); i += 3) blue[i + 2] = 220;
-  unsigned char* jpegData = nullptr;
-  unsigned long jpegSize = 0;
-  ASSERT_TRUE(QhEncodeJpeg(blue.data(), pixels, pixels, pixels * 3, 72, 90, &jpegData, &jpegSize));
-  std::string jpeg(reinterpret_cast<char*>(jpegData), jpegSize);
-  std::free(jpegData);
+  QhByteSink sink{};
+  ASSERT_TRUE(QhEncodeJpeg(blue.data(), pixels, pixels, pixels * 3, 72, 90, &sink));
+  std::string jpeg(reinterpret_cast<char*>(sink.data), sink.size);
+  std::free(sink.data);
   std::string pdf = folder_ / "images.pdf";
   ASSERT_TRUE(MakeImagePdf(pdf, j2k, jpeg, pixels));
   std::string out = OutFolder("images");

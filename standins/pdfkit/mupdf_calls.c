@@ -1,5 +1,6 @@
 #include "standins/pdfkit/mupdf_calls.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include <mupdf/pdf.h>
@@ -91,44 +92,75 @@ fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, ch
   return list;
 }
 
+fz_buffer* QhNewBuffer(fz_context* ctx) {
+  fz_buffer* buffer = NULL;
+  fz_var(buffer);
+  fz_try(ctx) buffer = fz_new_buffer(ctx, 0);
+  fz_catch(ctx) return NULL;
+  return buffer;
+}
+
 fz_irect QhPixelBox(fz_context* ctx, fz_display_list* list, float zoom) {
   fz_matrix ctm = fz_scale(zoom, zoom);
   return fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
 }
 
-fz_pixmap* QhRenderList(fz_context* ctx, fz_display_list* list, float zoom, char* reason, size_t reasonSize) {
+int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int bgr, unsigned char* samples,
+                     ptrdiff_t stride, char* reason, size_t reasonSize) {
   fz_matrix ctm = fz_scale(zoom, zoom);
   fz_irect box = QhPixelBox(ctx, list, zoom);
   fz_pixmap* pixmap = NULL;
   fz_device* device = NULL;
+  int drawn = 0;
   fz_var(pixmap);
   fz_var(device);
+  fz_var(drawn);
   fz_try(ctx) {
-    pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, NULL, 0);
+    if (stride > INT_MAX) fz_throw(ctx, FZ_ERROR_GENERIC, "page too wide");
+    pixmap = fz_new_pixmap_with_data(ctx, bgr ? fz_device_bgr(ctx) : fz_device_rgb(ctx), box.x1 - box.x0,
+                                     box.y1 - box.y0, NULL, 0, (int)stride, samples);
+    pixmap->x = box.x0;
+    pixmap->y = box.y0;
     fz_clear_pixmap_with_value(ctx, pixmap, 255);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
     fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, NULL);
     fz_close_device(ctx, device);
+    drawn = 1;
   }
-  fz_always(ctx) fz_drop_device(ctx, device);
-  fz_catch(ctx) {
-    KeepReason(ctx, reason, reasonSize);
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
     fz_drop_pixmap(ctx, pixmap);
-    return NULL;
   }
-  return pixmap;
+  fz_catch(ctx) KeepReason(ctx, reason, reasonSize);
+  return drawn;
 }
 
-fz_buffer* QhEncodePng(fz_context* ctx, fz_pixmap* pixmap, int dpi, char* reason, size_t reasonSize) {
-  fz_buffer* buffer = NULL;
-  fz_var(buffer);
+int QhEncodePng(fz_context* ctx, const unsigned char* samples, int width, int height, ptrdiff_t stride, int dpi,
+                fz_buffer* into, char* reason, size_t reasonSize) {
+  /* About 256 KB of rows per band: the encoder's copy of a band stays in the processor's cache. */
+  const int band = (int)(262144 / ((ptrdiff_t)width * 3)) + 1;
+  fz_output* out = NULL;
+  fz_band_writer* writer = NULL;
+  int y;
+  int encoded = 0;
+  fz_var(out);
+  fz_var(writer);
+  fz_var(encoded);
   fz_try(ctx) {
-    fz_set_pixmap_resolution(ctx, pixmap, dpi, dpi);
-    buffer = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);
+    if (stride > INT_MAX) fz_throw(ctx, FZ_ERROR_GENERIC, "page too wide");
+    fz_clear_buffer(ctx, into);
+    out = fz_new_output_with_buffer(ctx, into);
+    writer = fz_new_png_band_writer(ctx, out);
+    fz_write_header(ctx, writer, width, height, 3, 0, dpi, dpi, 0, fz_device_rgb(ctx), NULL);
+    for (y = 0; y < height; y += band) fz_write_band(ctx, writer, (int)stride, band, samples + y * stride);
+    fz_close_band_writer(ctx, writer);
+    fz_close_output(ctx, out);
+    encoded = 1;
   }
-  fz_catch(ctx) {
-    KeepReason(ctx, reason, reasonSize);
-    return NULL;
+  fz_always(ctx) {
+    fz_drop_band_writer(ctx, writer);
+    fz_drop_output(ctx, out);
   }
-  return buffer;
+  fz_catch(ctx) KeepReason(ctx, reason, reasonSize);
+  return encoded;
 }

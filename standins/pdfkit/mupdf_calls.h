@@ -18,9 +18,16 @@ int QhNeedsPassword(fz_context* ctx, fz_document* doc);
 int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password);
 int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonSize);
 fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, char* reason, size_t reasonSize);
+fz_buffer* QhNewBuffer(fz_context* ctx);
 fz_irect QhPixelBox(fz_context* ctx, fz_display_list* list, float zoom);
-fz_pixmap* QhRenderList(fz_context* ctx, fz_display_list* list, float zoom, char* reason, size_t reasonSize);
-fz_buffer* QhEncodePng(fz_context* ctx, fz_pixmap* pixmap, int dpi, char* reason, size_t reasonSize);
+// Draws the list on white into the caller's memory: QhPixelBox's rows, stride bytes apart, in
+// blue-green-red order when bgr is set, otherwise red-green-blue.
+int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int bgr, unsigned char* samples,
+                     ptrdiff_t stride, char* reason, size_t reasonSize);
+// A PNG file of red-green-blue rows, replacing the buffer's contents; compressed a band of rows at
+// a time so that no copy of the whole page is made.
+int QhEncodePng(fz_context* ctx, const unsigned char* samples, int width, int height, ptrdiff_t stride, int dpi,
+                fz_buffer* into, char* reason, size_t reasonSize);
 
 #ifdef __cplusplus
 }

@@ -4,8 +4,9 @@
 #include <mupdf/fitz.h>
 
 #include <memory>
-#include <mutex>
 #include <utility>
+
+#include "standins/pdfkit/slim_lock.h"
 
 struct ContextDrop {
   void operator()(fz_context* ctx) const noexcept { fz_drop_context(ctx); }
@@ -44,7 +45,6 @@ class MuOwner {
 
 using DocumentPtr = MuOwner<fz_document, fz_drop_document>;
 using DisplayListPtr = MuOwner<fz_display_list, fz_drop_display_list>;
-using PixmapPtr = MuOwner<fz_pixmap, fz_drop_pixmap>;
 using BufferPtr = MuOwner<fz_buffer, fz_drop_buffer>;
 
 // The lock callbacks that let several threads share the renderer's caches, one context each.
@@ -58,6 +58,6 @@ class RendererLocks {
  private:
   static void Lock(void* user, int lock);
   static void Unlock(void* user, int lock);
-  std::mutex mutexes_[FZ_LOCK_MAX];
+  SlimLock mutexes_[FZ_LOCK_MAX];
   fz_locks_context locks_{};
 };

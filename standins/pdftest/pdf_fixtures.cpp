@@ -21,17 +21,19 @@ using DocPtr = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocFree>;
 bool DrawPage(HPDF_Doc doc, int number, const PdfFixture& fixture) {
   HPDF_Page page = HPDF_AddPage(doc);
   if (!page) return false;
-  HPDF_Page_SetWidth(page, fixture.pageSize);
-  HPDF_Page_SetHeight(page, fixture.pageSize);
+  PageSize size{fixture.pageSize, fixture.pageSize};
+  if (!fixture.pageSizes.empty()) size = fixture.pageSizes[(number - 1) % fixture.pageSizes.size()];
+  HPDF_Page_SetWidth(page, size.width);
+  HPDF_Page_SetHeight(page, size.height);
   HPDF_Page_SetRGBFill(page, 0, 0, 0);
-  HPDF_Page_Rectangle(page, kBarLeft, fixture.pageSize - kBarTop - kBarHeight, kBarStep * number, kBarHeight);
+  HPDF_Page_Rectangle(page, kBarLeft, size.height - kBarTop - kBarHeight, kBarStep * number, kBarHeight);
   HPDF_Page_Fill(page);
   if (!fixture.chineseText.empty()) {
     HPDF_Font font = HPDF_GetFont(doc, "SimSun", "GBK-EUC-H");
     if (!font) return false;
     HPDF_Page_BeginText(page);
     HPDF_Page_SetFontAndSize(page, font, 36);
-    HPDF_Page_TextOut(page, kTextLeft, fixture.pageSize - kTextBottom + 8, fixture.chineseText.c_str());
+    HPDF_Page_TextOut(page, kTextLeft, size.height - kTextBottom + 8, fixture.chineseText.c_str());
     HPDF_Page_EndText(page);
   }
   if (fixture.textLines > 0) {
@@ -39,7 +41,7 @@ bool DrawPage(HPDF_Doc doc, int number, const PdfFixture& fixture) {
     if (!font) return false;
     HPDF_Page_BeginText(page);
     HPDF_Page_SetFontAndSize(page, font, 9);
-    float y = fixture.pageSize - kBarTop - kBarHeight - 20;
+    float y = size.height - kBarTop - kBarHeight - 20;
     for (int line = 0; line < fixture.textLines && y > 20; ++line, y -= 11) {
       HPDF_Page_TextOut(page, 30, y, "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.");
     }

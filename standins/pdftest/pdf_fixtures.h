@@ -1,12 +1,18 @@
-// Test documents made with libharu: square pages whose black bar at the bottom is as long as the
+// Test documents made with libharu: pages (square unless told otherwise) whose black bar at the bottom is as long as the
 // page number, optional Chinese text in a font that is not embedded, optional passwords.
 #pragma once
 
 #include <string>
+#include <vector>
+
+struct PageSize {
+  float width, height;           // points
+};
 
 struct PdfFixture {
   int pages = 1;
   float pageSize = 200;          // points, width and height
+  std::vector<PageSize> pageSizes;   // when given, page n takes entry (n - 1) mod count instead
   std::string chineseText;       // code-page-936 text drawn near the top in a non-embedded font
   int textLines = 0;             // lines of small Latin text below the bar (for benchmarks)
   std::string ownerPassword;     // both empty: not encrypted
