@@ -18,6 +18,9 @@ int IsDirectory(const std::string& path);
 int DirectoryExists(const ByteArray& utf16Path);
 int FileExists(const std::string& path);
 std::string MakeUniquePdfName(const std::string& pdfPath);
+// The whole file; false, with bytes emptied, when it cannot be read or is 1 GB or larger (more
+// than a 32-bit process can be sure to hold).
+bool ReadFileBytes(const std::string& path, ByteArray* bytes);
 
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
 std::string GetTempFolder();

@@ -90,6 +90,21 @@ TEST(MakeUniquePdfName, SkipsNamesThatExist) {
   EXPECT_EQ(MakeUniquePdfName(folder / "中文.pdf"), folder / "中文 - 2.pdf");
 }
 
+TEST(ReadFileBytes, WholeFilesEmptyFilesAndMissingOnes) {
+  TestFolder folder;
+  std::string content(70000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 256);
+  ByteArray bytes{1, 2, 3};
+  ASSERT_TRUE(ReadFileBytes(folder.Write("图片" + k5C + ".png", content), &bytes));
+  EXPECT_EQ(bytes, ByteArray(content.begin(), content.end()));
+  ASSERT_TRUE(ReadFileBytes(folder.Write("empty.jpg", ""), &bytes));
+  EXPECT_TRUE(bytes.empty());
+  bytes = {1};
+  EXPECT_FALSE(ReadFileBytes(folder / "missing.png", &bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(ReadFileBytes(folder.MakeFolder("sub"), &bytes));
+}
+
 TEST(SpecialFolders, TypesMapToSystemFolders) {
   std::string desktop = GetSpecialFolderPath(3);
   ASSERT_FALSE(desktop.empty());
