@@ -1,8 +1,10 @@
 #include "converter/handlers.h"
 
 #include "converter/main_window.h"
+#include "converter/update_window.h"
 
 void RegisterConverterHandlers() {
   RegisterPlaceholderHandlers();
   RegisterMainWindowHandlers();
+  RegisterUpdateWindowHandlers();
 }
