@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/utf8_text.h"
-#include <minizip/zip.h>
-// iowin32.h relies on declarations of zip.h.
-#include <minizip/iowin32.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,43 +12,9 @@
 #include "foundation/handles.h"
 #include "foundation/text.h"
 #include "tests/test_folder.h"
+#include "tests/test_zip.h"
 
 namespace {
-
-void CloseZipWriter(zipFile zip) { zipClose(zip, nullptr); }
-using UniqueZipWriter = UniqueOwner<HandleTraits<zipFile, NullValue<zipFile>, CloseZipWriter>>;
-
-struct ZipEntry {
-  std::string name;      // code page 936, or UTF-8 when utf8 is set
-  std::string content;
-  bool utf8 = false;
-  bool stored = false;
-  const char* password = nullptr;
-};
-
-bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
-  zlib_filefunc64_def io;
-  fill_win32_filefunc64W(&io);
-  ByteArray widePath = AnsiToUtf16(path);
-  UniqueZipWriter zip(zipOpen2_64(AsWide(widePath), APPEND_STATUS_CREATE, nullptr, &io));
-  if (!zip) return false;
-  for (const ZipEntry& entry : entries) {
-    zip_fileinfo info{};
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
-    if (zipOpenNewFileInZip4_64(zip.get(), entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                entry.stored ? 0 : Z_DEFLATED, entry.stored ? 0 : Z_DEFAULT_COMPRESSION, 0,
-                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, entry.password, crc, 0,
-                                entry.utf8 ? 0x800 : 0, 0) != ZIP_OK) {
-      return false;
-    }
-    if (!entry.content.empty() &&
-        zipWriteInFileInZip(zip.get(), entry.content.data(), static_cast<unsigned>(entry.content.size())) != ZIP_OK) {
-      return false;
-    }
-    if (zipCloseFileInZip(zip.get()) != ZIP_OK) return false;
-  }
-  return true;
-}
 
 std::string ReadText(const std::string& path) {
   UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
