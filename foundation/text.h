@@ -43,3 +43,5 @@ std::string TextOf(const ByteArray& bytes);
 bool IsLeadByte936(unsigned char byte);
 size_t FindLastBackslash(const std::string& text);   // std::string::npos when none
 bool EndsWithBackslash(const std::string& text);
+// The text without the "\" characters (and, when slashesToo, "/" characters) that end it.
+std::string WithoutTrailingSeparators(const std::string& text, bool slashesToo);
