@@ -93,8 +93,10 @@ TEST(RemoverSelfDelete, SystemInterpreterAndFileNameOnly) {
   struct Case {
     const char* name;
     const char* parameters;
-  } cases[] = {{"remover.exe", "/d /c del \"remover.exe\""},
-               {"卸载 & 程序^.exe", "/d /c del \"卸载 & 程序^.exe\""},
+  } cases[] = {{"remover.exe",
+                "/d /c for /l %i in (1,1,30) do (if exist \"remover.exe\" (del \"remover.exe\" & ping -n 2 127.0.0.1))"},
+               {"卸载 & 程序^(1).exe", "/d /c for /l %i in (1,1,30) do (if exist \"卸载 & 程序^(1).exe\" "
+                                     "(del \"卸载 & 程序^(1).exe\" & ping -n 2 127.0.0.1))"},
                {"a%TEMP%.exe", ""},
                {"a!x!.exe", ""},
                {"", ""}};
