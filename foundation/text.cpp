@@ -160,6 +160,19 @@ bool EndsWithBackslash(const std::string& text) {
   return !text.empty() && FindLastBackslash(text) == text.size() - 1;
 }
 
+std::string WithoutTrailingSeparators(const std::string& text, bool slashesToo) {
+  size_t end = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte936(byte) && i + 1 < text.size()) {
+      end = ++i + 1;
+    } else if (byte != '\\' && !(slashesToo && byte == '/')) {
+      end = i + 1;
+    }
+  }
+  return text.substr(0, end);
+}
+
 std::string DecimalText(double value) {
   char buffer[64];
   snprintf(buffer, sizeof(buffer), "%.13g", value);
