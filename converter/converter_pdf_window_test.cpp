@@ -429,6 +429,18 @@ TEST_F(PdfWindowTest, OutputFolderChoice) {
   EXPECT_EQ(ReadControlText(output), folder);
   EXPECT_EQ(ComboItems(output), (std::vector<std::string>{folder, "与源文件目录相同", "自定义目录"}));
   EXPECT_TRUE(IsWindowVisible(openFolder));
+
+  // A folder chosen there takes item 0's place, with a "\" at its end, and is selected.
+  std::string chosen = folder_.MakeFolder("输出到这里");
+  while (EndsWithBackslash(chosen)) chosen.pop_back();
+  ASSERT_TRUE(SelectComboItem(output, 1));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(openFolder); }));
+  ASSERT_TRUE(SelectComboItem(output, 2));
+  ASSERT_TRUE(AnswerFileDialog("选择文件夹", chosen));
+  EXPECT_TRUE(WaitUntil([&] { return ComboItems(output).front() == chosen + "\\"; })) << ComboItems(output).front();
+  EXPECT_EQ(ComboItems(output), (std::vector<std::string>{chosen + "\\", "与源文件目录相同", "自定义目录"}));
+  EXPECT_TRUE(WaitUntil([&] { return ReadControlText(output) == chosen + "\\"; }));
+  EXPECT_TRUE(IsWindowVisible(openFolder));
 }
 
 TEST_F(PdfWindowTest, FilesComeInThroughTheOpenDialogAndFromAFolder) {
