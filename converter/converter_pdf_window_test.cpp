@@ -79,6 +79,27 @@ class PdfWindowTest : public testing::Test {
     return text;
   }
 
+  // Types into the file-name box of the system's file or folder dialog with that title and
+  // presses OK; nothing typed presses Cancel.
+  bool AnswerFileDialog(const std::string& title, const std::string& typed) const {
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = FindMessageBox(converter_.pid())) && ReadControlText(dialog) == title; });
+    if (!dialog || ReadControlText(dialog) != title) return false;
+    Sleep(200);
+    if (typed.empty()) return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    HWND name = GetDlgItem(dialog, 0x480);   // the open dialog's own file-name box
+    if (!name || !IsWindowVisible(name)) EnumChildWindows(dialog, FindVisibleEdit, reinterpret_cast<LPARAM>(&name));
+    return name && SetControlText(name, typed) &&
+           PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  }
+  static BOOL CALLBACK FindVisibleEdit(HWND child, LPARAM found) {
+    char name[16] = {};
+    GetClassNameA(child, name, sizeof(name));
+    if (lstrcmpiA(name, "Edit") != 0 || !IsWindowVisible(child)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+
   HWND OpenPasswordDialog(int row) const {
     EXPECT_TRUE(DoubleClickListCell(list_, row, 6));
     return converter_.WaitForForm("PdfPasswordDialog");
@@ -277,10 +298,14 @@ TEST_F(PdfWindowTest, PageCellsAreEditedInPlaceAndClamped) {
   }
   EXPECT_EQ(ReadListCell(list_, 0, 3), "10");
 
-  // Cells outside the page range have no editor.
-  ASSERT_TRUE(DoubleClickListCell(list_, 0, 3));
-  Sleep(500);
-  for (HWND copy : FindControlWindows(pdf_, "编辑框1")) EXPECT_FALSE(IsWindowVisible(copy));
+  // Other cells have no editor; the password cell of a document that needs none opens nothing.
+  for (int column : {3, 6}) {
+    ASSERT_TRUE(DoubleClickListCell(list_, 0, column));
+    Sleep(500);
+    for (HWND copy : FindControlWindows(pdf_, "编辑框1")) EXPECT_FALSE(IsWindowVisible(copy)) << column;
+  }
+  EXPECT_EQ(FindFormWindow(converter_.pid(), "PdfPasswordDialog"), nullptr);
+  EXPECT_EQ(ReadRow(0)[6], "-");
 }
 
 TEST_F(PdfWindowTest, RemovedRowTakesItsColoursAndCanBeAddedAgain) {
@@ -404,4 +429,54 @@ TEST_F(PdfWindowTest, OutputFolderChoice) {
   EXPECT_EQ(ReadControlText(output), folder);
   EXPECT_EQ(ComboItems(output), (std::vector<std::string>{folder, "与源文件目录相同", "自定义目录"}));
   EXPECT_TRUE(IsWindowVisible(openFolder));
+
+  // A folder chosen there takes item 0's place, with a "\" at its end, and is selected.
+  std::string chosen = folder_.MakeFolder("输出到这里");
+  while (EndsWithBackslash(chosen)) chosen.pop_back();
+  ASSERT_TRUE(SelectComboItem(output, 1));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(openFolder); }));
+  ASSERT_TRUE(SelectComboItem(output, 2));
+  ASSERT_TRUE(AnswerFileDialog("选择文件夹", chosen));
+  EXPECT_TRUE(WaitUntil([&] { return ComboItems(output).front() == chosen + "\\"; })) << ComboItems(output).front();
+  EXPECT_EQ(ComboItems(output), (std::vector<std::string>{chosen + "\\", "与源文件目录相同", "自定义目录"}));
+  EXPECT_TRUE(WaitUntil([&] { return ReadControlText(output) == chosen + "\\"; }));
+  EXPECT_TRUE(IsWindowVisible(openFolder));
+}
+
+TEST_F(PdfWindowTest, FilesComeInThroughTheOpenDialogAndFromAFolder) {
+  HWND placeholder = Find("超级列表框1_图片框");
+  std::string first = MakePdf("对话框甲.pdf", 2);
+  std::string second = MakePdf("对话框乙.pdf", 3);
+
+  // A press on the empty list's picture opens the dialog as 添加文件 does; Cancel adds nothing.
+  ASSERT_TRUE(ClickControl(placeholder));
+  ASSERT_TRUE(AnswerFileDialog("选择文件_多选", ""));
+  Sleep(500);
+  EXPECT_EQ(ListRowCountOf(list_), 0);
+  ASSERT_TRUE(ClickControl(placeholder));
+  ASSERT_TRUE(AnswerFileDialog("选择文件_多选", first));
+  ASSERT_TRUE(WaitForRows(1));
+  ASSERT_TRUE(ClickControl(Find("添加文件")));
+  ASSERT_TRUE(AnswerFileDialog("选择文件_多选", second));
+  ASSERT_TRUE(WaitForRows(2));
+  EXPECT_EQ(Paths(), (std::vector<std::string>{first, second}));
+
+  // A folder's PDFs in any letter case, not its other files nor those of its subfolders.
+  std::string folder = folder_.MakeFolder("资料夹");
+  std::string lower = MakePdf("资料夹\\小写.pdf", 1);
+  std::string upper = MakePdf("资料夹\\大写.PDF", 1);
+  folder_.Write("资料夹\\说明.txt", "text");
+  folder_.MakeFolder("资料夹\\下层");
+  MakePdf("资料夹\\下层\\更深.pdf", 1);
+  ASSERT_TRUE(ClickControl(Find("添加文件夹")));
+  ASSERT_TRUE(AnswerFileDialog("对话框_浏览文件夹", folder));
+  ASSERT_TRUE(WaitForRows(4));
+  Sleep(500);
+  std::vector<std::string> listed = Paths();
+  ASSERT_EQ(listed.size(), 4u);
+  std::vector<std::string> fromFolder(listed.begin() + 2, listed.end());
+  std::sort(fromFolder.begin(), fromFolder.end());
+  std::vector<std::string> expected = {lower, upper};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(fromFolder, expected);
 }

@@ -93,13 +93,6 @@ uint64_t FileSize(const std::string& path) {
   return FileSizeFromShell(path);
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The probe's answer for one document: its page count and the text of its password cell.
 struct Probe {
   int pages = 0;
@@ -318,7 +311,7 @@ void AddPdfFilesFromText(const std::string& paths) {
 }
 
 void AddPdfFileToList(const std::string& path) {
-  if (ArrayContainsText(AddedPdfPaths, path) == 1 || LowerAscii(GetFileExtension(path)) != ".pdf") return;
+  if (ArrayContainsText(AddedPdfPaths, path) == 1 || lstrcmpiA(GetFileExtension(path).c_str(), ".pdf") != 0) return;
   ShowPlaceholder(false);
   Probe probe = ProbePdf(path);
   // The duplicate test above let other handlers run (another drop, a removal); the list is
