@@ -10,6 +10,7 @@
 #include "foundation/handles.h"
 #include "foundation/text.h"
 #include "runtime/runtime.h"
+#include "tests/folder_link.h"
 #include "tests/test_folder.h"
 #include "tests/wait_until.h"
 
@@ -87,18 +88,6 @@ class ProgramFolderBed {
   std::string folder_;
 };
 
-// Removes the link itself before the test folder goes, so that nothing behind it is deleted.
-class LinkRemover {
- public:
-  explicit LinkRemover(std::string link) : link_(std::move(link)) {}
-  ~LinkRemover() { RemoveDirectoryW(Wide(link_).c_str()); }
-  LinkRemover(const LinkRemover&) = delete;
-  LinkRemover& operator=(const LinkRemover&) = delete;
-
- private:
-  std::string link_;
-};
-
 TEST(UpdaterFiles, EveryFileOfTmpReplacesItsOldVersionAndTmpGoes) {
   ProgramFolderBed bed;
   std::wstring folder = Wide(bed.folder());
@@ -125,10 +114,10 @@ TEST(UpdaterFiles, LinksAreNeitherFollowedNorMoved) {
   // A link in the package, and a link in the program folder where the package has a folder.
   std::string packageLink = bed.folder() + "tmp\\链接";
   std::string programLink = bed.folder() + "子链接";
-  if (!MakeDirectoryLink(packageLink, outside)) GTEST_SKIP() << "this system makes no folder links";
-  LinkRemover removePackageLink(packageLink);
-  ASSERT_TRUE(MakeDirectoryLink(programLink, outside));
-  LinkRemover removeProgramLink(programLink);
+  FolderLink linkInPackage(packageLink, outside);
+  if (!linkInPackage.made()) GTEST_SKIP() << "this system makes no folder links";
+  FolderLink linkInProgram(programLink, outside);
+  ASSERT_TRUE(linkInProgram.made());
   bed.Write("tmp\\子链接\\数据.bin", "new data");
 
   std::wstring folder = Wide(bed.folder());
