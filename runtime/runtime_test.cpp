@@ -213,6 +213,12 @@ TEST_F(Runtime, PropertiesReadBackWhatWasWritten) {
   EXPECT_EQ(ComboItemText(combo, 3), "TIF");
   ComboSetIndex(combo, 1);
   EXPECT_EQ(ComboGetIndex(combo), 1);
+  ComboSetItemText(combo, 0, "D:\\图片,新\\");
+  ComboSetItemText(combo, 1, "第二");
+  EXPECT_EQ(ComboItemText(combo, 0), "D:\\图片,新\\");
+  EXPECT_EQ(ComboItemText(combo, 1), "第二");
+  EXPECT_EQ(ComboItemText(combo, 3), "TIF");
+  EXPECT_EQ(ComboGetIndex(combo), 1);
   ComboClear(combo);
   EXPECT_EQ(ComboItemText(combo, 0), "");
 
