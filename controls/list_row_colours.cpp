@@ -21,14 +21,6 @@ void Put(ListViewAppearance& colours, int row, int column, const std::optional<C
 
 }  // namespace
 
-void RemoveRowColours(ListViewAppearance& colours, HWND list, int row, int rowCount) {
-  int columns = ColumnCount(list);
-  for (int column = 0; column < columns; ++column) {
-    Take(colours, list, row, column);
-    for (int below = row + 1; below < rowCount; ++below) Put(colours, below - 1, column, Take(colours, list, below, column));
-  }
-}
-
 void SwapRowColours(ListViewAppearance& colours, HWND list, int first, int second) {
   int columns = ColumnCount(list);
   for (int column = 0; column < columns; ++column) {

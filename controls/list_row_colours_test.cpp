@@ -33,28 +33,6 @@ struct ColouredList {
   }
 };
 
-TEST(RemoveRowColours, RowsBelowMoveUpAndTheRemovedRowsGo) {
-  const struct {
-    int removed;
-    const char* expected;
-  } cases[] = {
-      {0, "0,3:g 2,0:r 2,3:g "},
-      {1, "0,3:r 2,0:r 2,3:g "},
-      {2, "0,3:r 1,3:g 2,0:r 2,3:g "},
-      {3, "0,3:r 1,3:g "},
-  };
-  for (const auto& c : cases) {
-    ColouredList list(4);
-    list.appearance.SetCellColours(0, 3, kRed, kWhite);
-    list.appearance.SetCellColours(1, 3, kGreen, kWhite);
-    list.appearance.SetCellColours(3, 0, kRed, kWhite);
-    list.appearance.SetCellColours(3, 3, kGreen, kWhite);
-    SendMessageA(list.window.list(), LVM_DELETEITEM, c.removed, 0);
-    RemoveRowColours(list.appearance, list.window.list(), c.removed, 4);
-    EXPECT_EQ(list.Cells(), c.expected) << "removed row " << c.removed;
-  }
-}
-
 TEST(SwapRowColours, ColoursChangePlacesWithTheirRows) {
   ColouredList list(3);
   list.appearance.SetCellColours(0, 3, kRed, kWhite);

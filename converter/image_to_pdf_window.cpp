@@ -9,7 +9,7 @@
 #include "controls/list_row_move.h"
 #include "converter/globals.h"
 #include "converter/image_to_pdf_run.h"
-#include "converter/job_list_routines.h"
+#include "converter/pdf_window.h"
 #include "foundation/files.h"
 #include "runtime/runtime.h"
 
@@ -79,9 +79,8 @@ void ImageToPdfWindow_RemoveFileMenuClicked(Event& event) {
   FocusControl(list);
   int row = ListCurrentRow(list);
   if (row < 0) return;
-  int count = ListRowCount(list);
   ListDeleteRow(list, row);
-  RemoveRowColours(*ImageListColours, ControlWindow(list), row, count);
+  ImageListColours->DeleteRowColours(row);
   if (ListRowCount(list) == 0) {
     ImageToPdfWindow_ClearListClicked(event);
     return;
@@ -169,7 +168,7 @@ void AddImageFileToList(const std::string& path) {
   AddedImagePaths.push_back(path);
 }
 
-void ImageFilesDropped(const void* path) { AddDroppedImages(CopyCString(path)); }
+void ImageFilesDropped(const void* path) { AddDroppedImages(CopyCString(static_cast<const char*>(path))); }
 
 void AddDroppedImages(const std::string& path) { AddImagesFromText(path); }
 

@@ -9,18 +9,6 @@ namespace {
 
 const std::string k5C = "\x81\x5C";   // a code-page-936 character whose second byte is "\"
 
-// Wine 8 answers success to CreateSymbolicLinkW and makes nothing: a link only counts when its
-// directory entry is there and marked as a reparse point.
-bool MakeDirectoryLink(const std::string& link, const std::string& target) {
-  ByteArray wideLink = AnsiToUtf16(link);
-  CreateSymbolicLinkW(AsWide(wideLink), AsWide(AnsiToUtf16(target)), SYMBOLIC_LINK_FLAG_DIRECTORY);
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(AsWide(wideLink), &entry);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 }  // namespace
 
 TEST(PathParts, GetFileName) {
