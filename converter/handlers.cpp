@@ -1,5 +1,6 @@
 #include "converter/handlers.h"
 
+#include "converter/image_to_pdf_window.h"
 #include "converter/main_window.h"
 #include "converter/pdf_password_dialog.h"
 #include "converter/pdf_window.h"
@@ -10,5 +11,6 @@ void RegisterConverterHandlers() {
   RegisterMainWindowHandlers();
   RegisterPdfWindowHandlers();
   RegisterPdfPasswordDialogHandlers();
+  RegisterImageToPdfWindowHandlers();
   RegisterUpdateWindowHandlers();
 }

@@ -252,6 +252,15 @@ void ComboSetIndex(Ctl combo, int index) {
   WriteWindow(combo, [index](HWND window) { SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(index), 0); });
 }
 
+void ComboSetItemText(Ctl combo, int index, const std::string& text) {
+  WriteWindow(combo, [index, text](HWND window) {
+    LRESULT selected = SendMessageA(window, CB_GETCURSEL, 0, 0);
+    if (SendMessageA(window, CB_DELETESTRING, static_cast<WPARAM>(index), 0) == CB_ERR) return;
+    SendMessageA(window, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    if (selected != CB_ERR) SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  });
+}
+
 std::string ComboItemText(Ctl combo, int index) {
   HWND window = WindowOf(combo);
   if (!window) return {};
@@ -261,13 +270,6 @@ std::string ComboItemText(Ctl combo, int index) {
   SendMessageA(window, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(length));
   return text;
-}
-
-void ComboSetItemText(Ctl combo, int index, const std::string& text) {
-  WriteWindow(combo, [index, text](HWND window) {
-    if (SendMessageA(window, CB_DELETESTRING, static_cast<WPARAM>(index), 0) == CB_ERR) return;
-    SendMessageA(window, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
-  });
 }
 
 bool IsChecked(Ctl check) { return Send(check, BM_GETCHECK) == BST_CHECKED; }

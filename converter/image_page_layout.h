@@ -1,0 +1,18 @@
+// Where an image goes on its page in the images-to-PDF run: the page size (the image's own, A4 or
+// A3 in units of one pixel each), the orientation and the margins, the image scaled down to fit
+// the area inside the margins and centred, never enlarged. Integer results truncate toward zero.
+#pragma once
+
+enum ImagePageSize { kOwnSizePage = 0, kA4Page = 1, kA3Page = 2 };
+enum ImagePageOrientation { kAutomaticOrientation = 0, kPortrait = 1, kLandscape = 2 };
+enum ImagePageMargins { kNoMargins = 0, kWideMargins = 1, kNarrowMargins = 2 };
+
+struct ImagePageLayout {
+  int pageWidth, pageHeight;
+  int x, y, width, height;   // the drawn rectangle; y from the bottom edge of the page
+  bool operator==(const ImagePageLayout&) const = default;
+};
+
+// Orientation and margins apply to A4 and A3 only. Selections outside the lists count as their
+// first item.
+ImagePageLayout LayOutImagePage(int imageWidth, int imageHeight, int pageSize, int orientation, int margins);

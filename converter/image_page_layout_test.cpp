@@ -1,0 +1,80 @@
+#include "converter/image_page_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LayoutCase {
+  int imageWidth, imageHeight, pageSize, orientation, margins;
+  ImagePageLayout expected;
+};
+
+void PrintTo(const ImagePageLayout& l, std::ostream* out) {
+  *out << "page " << l.pageWidth << "x" << l.pageHeight << ", image at " << l.x << "," << l.y << " size "
+       << l.width << "x" << l.height;
+}
+
+void CheckAll(const std::vector<LayoutCase>& cases) {
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(LayOutImagePage(c.imageWidth, c.imageHeight, c.pageSize, c.orientation, c.margins), c.expected)
+        << c.imageWidth << "x" << c.imageHeight << " size " << c.pageSize << " orientation " << c.orientation
+        << " margins " << c.margins;
+  }
+}
+
+TEST(LayOutImagePage, WorkedExamples) {
+  CheckAll({
+      {1600, 1200, kA4Page, kAutomaticOrientation, kWideMargins, {1123, 794, 107, 56, 909, 682}},
+      {1200, 1600, kA4Page, kAutomaticOrientation, kWideMargins, {794, 1123, 39, 84, 716, 954}},
+      {300, 200, kA4Page, kPortrait, kNarrowMargins, {794, 1123, 247, 461, 300, 200}},
+      {2000, 1000, kA3Page, kPortrait, kWideMargins, {1123, 1589, 56, 542, 1011, 505}},
+      // Own size: orientation and margins have no effect.
+      {640, 480, kOwnSizePage, kLandscape, kWideMargins, {640, 480, 0, 0, 640, 480}},
+      {640, 480, kOwnSizePage, kPortrait, kNarrowMargins, {640, 480, 0, 0, 640, 480}},
+  });
+}
+
+TEST(LayOutImagePage, SquareImagesGetPortraitPages) {
+  CheckAll({
+      {900, 900, kA4Page, kAutomaticOrientation, kNoMargins, {794, 1123, 0, 164, 794, 794}},
+      {1500, 1500, kA3Page, kAutomaticOrientation, kNarrowMargins, {1123, 1589, 28, 261, 1067, 1067}},
+  });
+}
+
+// A 2400 x 1800 image on every size, orientation and margin: the margins stay horizontal and
+// vertical whichever way the page turns.
+TEST(LayOutImagePage, EveryOrientationMarginAndSize) {
+  CheckAll({
+      {2400, 1800, 1, 0, 0, {1123, 794, 32, 0, 1058, 794}},
+      {2400, 1800, 1, 0, 1, {1123, 794, 107, 56, 909, 682}},
+      {2400, 1800, 1, 0, 2, {1123, 794, 70, 28, 983, 738}},
+      {2400, 1800, 1, 1, 0, {794, 1123, 0, 264, 794, 595}},
+      {2400, 1800, 1, 1, 1, {794, 1123, 39, 293, 716, 537}},
+      {2400, 1800, 1, 1, 2, {794, 1123, 19, 278, 756, 567}},
+      {2400, 1800, 1, 2, 0, {1123, 794, 32, 0, 1058, 794}},
+      {2400, 1800, 1, 2, 1, {1123, 794, 107, 56, 909, 682}},
+      {2400, 1800, 1, 2, 2, {1123, 794, 70, 28, 983, 738}},
+      {2400, 1800, 2, 0, 0, {1589, 1123, 46, 0, 1497, 1123}},
+      {2400, 1800, 2, 0, 1, {1589, 1123, 151, 79, 1286, 965}},
+      {2400, 1800, 2, 0, 2, {1589, 1123, 98, 39, 1393, 1045}},
+      {2400, 1800, 2, 1, 0, {1123, 1589, 0, 373, 1123, 842}},
+      {2400, 1800, 2, 1, 1, {1123, 1589, 56, 415, 1011, 758}},
+      {2400, 1800, 2, 1, 2, {1123, 1589, 28, 394, 1067, 800}},
+      {2400, 1800, 2, 2, 0, {1589, 1123, 46, 0, 1497, 1123}},
+      {2400, 1800, 2, 2, 1, {1589, 1123, 151, 79, 1286, 965}},
+      {2400, 1800, 2, 2, 2, {1589, 1123, 98, 39, 1393, 1045}},
+  });
+}
+
+TEST(LayOutImagePage, TallOnLandscapeWideOnPortraitAndSmallImages) {
+  CheckAll({
+      {500, 3000, kA4Page, kLandscape, kWideMargins, {1123, 794, 505, 56, 113, 682}},
+      {3000, 500, kA4Page, kPortrait, kWideMargins, {794, 1123, 39, 502, 716, 119}},
+      // Smaller than the area: kept at its own size and centred, never enlarged.
+      {200, 300, kA3Page, kLandscape, kNoMargins, {1589, 1123, 694, 411, 200, 300}},
+      // Exactly the page.
+      {1123, 794, kA4Page, kAutomaticOrientation, kNoMargins, {1123, 794, 0, 0, 1123, 794}},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// The run of the images-to-PDF window: each listed PNG or JPEG image becomes a page, in one PDF
+// per image or one for the whole list. It works on the user-interface thread from start to end.
+#pragma once
+
+#include <string>
+
+#include "converter/pdf_writer.h"
+#include "runtime/runtime.h"
+
+// The window's choices, read when a run starts.
+struct ImageToPdfSettings {
+  int pageSize = 0;      // 页面大小: 0 own size, 1 A4, 2 A3
+  int orientation = 0;   // 页面方向: 0 automatic, 1 portrait, 2 landscape
+  int margins = 0;       // 页边距: 0 none, 1 wide, 2 narrow
+  bool oneDocument = false;
+  int outputChoice = 0;       // 输出目录: 0 the folder below, anything else each image's own folder
+  std::string outputFolder;   // ends with "\"
+};
+
+// Adds the image at path as a new page of the document, laid out by the settings. A file that is
+// neither JPEG nor PNG by its bytes, that cannot be read or loaded, or whose page libharu refuses
+// adds no page: false, with the document's error set.
+bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings);
+
+// The handler of 开始执行.
+void ImageToPdfWindow_StartClicked(Event& event);

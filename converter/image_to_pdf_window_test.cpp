@@ -1,0 +1,248 @@
+// The images-to-PDF window worked from another process as a user works it: files dropped, the
+// list's menu and moves, the page settings and runs in both modes, with every written PDF read
+// back by the PDF structure library.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "controls/list_view.h"
+#include "converter/converter_test_support.h"
+#include "converter/pdf_reader_test_support.h"
+#include "tests/service_double.h"
+
+namespace {
+
+std::string BytesText(const ByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+LONG Top(HWND window) {
+  RECT place{};
+  GetWindowRect(window, &place);
+  return place.top;
+}
+
+class ImageToPdfWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    HWND main = converter_.WaitForForm("MainWindow");
+    ASSERT_NE(main, nullptr);
+    // The second navigation entry from the top is "图片转PDF".
+    std::vector<HWND> entries;
+    for (HWND background : FindControlWindows(main, "导航背景_模板")) {
+      if (IsWindowVisible(background)) entries.push_back(background);
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    std::sort(entries.begin(), entries.end(), [](HWND a, HWND b) { return Top(a) < Top(b); });
+    ASSERT_TRUE(ClickControl(FindControlWindow(entries[1], "导航图标_模板")));
+    window_ = converter_.WaitForForm("ImageToPdfWindow");
+    ASSERT_NE(window_, nullptr);
+    list_ = Find("超级列表框1");
+    ASSERT_TRUE(rows_.Attach(list_, 1));
+  }
+
+  HWND Find(const char* name) const { return FindControlWindow(window_, name); }
+  const TestFolder& folder() const { return converter_.folder(); }
+
+  std::string WriteFile(const std::string& name, const ByteArray& bytes) const {
+    return folder().Write(name, BytesText(bytes));
+  }
+
+  std::vector<std::string> Column(int column) const {
+    std::vector<std::string> cells;
+    for (int row = 0; row < ListRowCountOf(list_); ++row) cells.push_back(ReadListCell(list_, row, column));
+    return cells;
+  }
+
+  bool Drop(const std::vector<std::string>& paths, size_t rowsAfter) {
+    return DropFiles(list_, paths) && WaitUntil([&] { return ListRowCountOf(list_) == static_cast<int>(rowsAfter); });
+  }
+
+  // Opens the list's menu on a row with the keyboard's menu key; the items it shows.
+  std::string OpenMenuOn(int row) {
+    rows_.SelectOnly(row);
+    PostMessageA(list_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list_), -1);
+    std::string items;
+    WaitUntil([&] {
+      auto atom = static_cast<ATOM>(reinterpret_cast<INT_PTR>(GetPropA(window_, "QingHeOpenMenu")));
+      char text[256] = {};
+      if (atom && GlobalGetAtomNameA(atom, text, sizeof text)) items = text;
+      return !items.empty();
+    });
+    return items;
+  }
+  void Choose(const std::string& item) {
+    ASSERT_TRUE(WaitUntil([&] { return ChooseMenuItem(converter_.pid(), window_, item); })) << item;
+  }
+  // Starts the run and answers its closing box; the box's text.
+  std::string RunAndAnswer() {
+    EXPECT_TRUE(ClickControl(Find("开始执行")));
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }, 60000));
+    if (!box) return {};
+    std::string text = MessageBoxText(box);
+    PressDialogButtonId(box, IDOK);
+    WaitUntil([&] { return FindMessageBox(converter_.pid()) == nullptr; });
+    return text;
+  }
+
+  ServiceDouble service_{ServiceAnswer::Flag("\"0\"")};
+  ConverterUnderTest converter_{service_.BaseAddress()};
+  HWND window_ = nullptr;
+  HWND list_ = nullptr;
+  ListViewWrapper rows_;
+};
+
+}  // namespace
+
+TEST_F(ImageToPdfWindowTest, DropsDuplicatesMenuMovesAndRemovals) {
+  std::string a = WriteFile("甲.jpg", EncodeTestJpeg(16, 16));
+  std::string b = WriteFile("乙.PNG", EncodeTestPng(8, 8, 3));
+  std::string text = folder().Write("说明.txt", "not an image");
+  std::string c = WriteFile("丙.jpeg", EncodeTestJpeg(8, 8));
+  EXPECT_TRUE(IsWindowVisible(Find("超级列表框1_图片框")));
+
+  // Three images and a text file: three rows in drop order, upper-case extension included.
+  ASSERT_TRUE(Drop({a, b, text, c}, 3));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(Column(3), (std::vector<std::string>{"等待处理", "等待处理", "等待处理"}));
+  EXPECT_FALSE(Column(2)[0].empty());
+  EXPECT_EQ(rows_.GetItemData(2), 2);
+  EXPECT_FALSE(IsWindowVisible(Find("超级列表框1_图片框")));
+
+  // The same path once; a path differing in letter case is another entry.
+  std::string upper = folder() / "甲.JPG";
+  ASSERT_TRUE(Drop({a, upper}, 4));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{a, b, c, upper}));
+
+  // Menu items by row position.
+  EXPECT_EQ(OpenMenuOn(0), "移除文件|打开文件目录|向下移动");
+  Choose("向下移动");
+  ASSERT_TRUE(WaitUntil([&] { return Column(0) == std::vector<std::string>{b, a, c, upper}; }));
+  EXPECT_EQ(OpenMenuOn(3), "移除文件|打开文件目录|向上移动");
+  Choose("向上移动");
+  ASSERT_TRUE(WaitUntil([&] { return Column(0) == std::vector<std::string>{b, a, upper, c}; }));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{b, a, upper, c}));
+  EXPECT_EQ(OpenMenuOn(1), "移除文件|打开文件目录|向上移动|向下移动");
+
+  // Removing a middle row: the removed file can be added again, a listed one cannot.
+  Choose("移除文件");
+  ASSERT_TRUE(WaitUntil([&] { return Column(0) == std::vector<std::string>{b, upper, c}; }));
+  ASSERT_TRUE(DropFiles(list_, {b, a}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 4; }));
+  Sleep(300);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{b, upper, c, a}));
+
+  // Down to one row: neither move; removing it shows the placeholder and forgets the paths.
+  ASSERT_TRUE(ClickControl(Find("清空列表")));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  EXPECT_TRUE(IsWindowVisible(Find("超级列表框1_图片框")));
+  ASSERT_TRUE(Drop({c}, 1));
+  EXPECT_EQ(OpenMenuOn(0), "移除文件|打开文件目录");
+  Choose("移除文件");
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Find("超级列表框1_图片框")); }));
+  ASSERT_TRUE(Drop({c}, 1));
+}
+
+TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
+  const ByteArray photo = EncodeTestJpeg(1600, 1200);
+  std::string jpeg = WriteFile("照片.jpg", photo);
+  std::string png = WriteFile("wide.png", EncodeTestPng(300, 200, 4));
+  std::string notImage = folder().Write("text.jpg", std::string(64, 'x'));
+  std::string cut = WriteFile("cut.jpg", ByteArray{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+  ByteArray damagedPng = EncodeTestPng(30, 20, 3);
+  damagedPng[damagedPng.size() - 16] ^= 0x55;   // the image data's CRC
+  std::string broken = WriteFile("broken.png", damagedPng);
+  folder().Write("照片.pdf", "the user's own");
+  folder().Write("照片 - 2.pdf", "another");
+  folder().Write("wide.pdf", "the user's own");
+  ASSERT_TRUE(Drop({jpeg, notImage, png, cut, broken}, 5));
+
+  // A4 (the default), automatic orientation, wide margins, each beside its image.
+  ASSERT_TRUE(SelectComboItem(Find("页面方向"), 0));
+  ASSERT_TRUE(SelectComboItem(Find("页边距"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(Find("打开目录")); }));
+  EXPECT_EQ(RunAndAnswer(), "执行已完成！");
+  EXPECT_EQ(Column(3), (std::vector<std::string>{"已转换", "转换失败", "已转换", "转换失败", "转换失败"}));
+  EXPECT_TRUE(IsWindowEnabled(Find("开始执行")));
+  EXPECT_FALSE(IsWindowEnabled(Find("停止执行")));
+
+  auto photoPdf = ReadWrittenPdf(folder() / "照片 - 3.pdf");
+  ASSERT_TRUE(photoPdf);
+  ASSERT_EQ(photoPdf->size(), 1u);
+  const WrittenPage& page = (*photoPdf)[0];
+  EXPECT_EQ(page.width, 1123);
+  EXPECT_EQ(page.height, 794);
+  EXPECT_EQ(page.x, 107);
+  EXPECT_EQ(page.y, 56);
+  EXPECT_EQ(page.w, 909);
+  EXPECT_EQ(page.h, 682);
+  ASSERT_EQ(page.images.size(), 1u);
+  EXPECT_EQ(page.images[0].filter, "/DCTDecode");
+  EXPECT_TRUE(page.images[0].raw == photo) << "the JPEG stream differs from the file";
+
+  auto widePdf = ReadWrittenPdf(folder() / "wide - 2.pdf");
+  ASSERT_TRUE(widePdf);
+  ASSERT_EQ(widePdf->size(), 1u);
+  EXPECT_EQ((*widePdf)[0].width, 1123);
+  EXPECT_EQ((*widePdf)[0].x, 411);
+  EXPECT_EQ((*widePdf)[0].y, 297);
+  EXPECT_EQ((*widePdf)[0].w, 300);
+  ASSERT_EQ((*widePdf)[0].images.size(), 1u);
+  EXPECT_EQ((*widePdf)[0].images[0].mask.size(), 300u * 200u);
+
+  for (const char* name : {"text.pdf", "cut.pdf", "broken.pdf"}) EXPECT_FALSE(FileExists(folder() / name)) << name;
+  ByteArray untouched;
+  ASSERT_TRUE(ReadFileBytes(folder() / "照片.pdf", &untouched));
+  EXPECT_EQ(BytesText(untouched), "the user's own");
+}
+
+TEST_F(ImageToPdfWindowTest, OneDocumentKeepsTheGoodPagesUnderAFreeName) {
+  const ByteArray first = EncodeTestJpeg(640, 480);
+  std::string p1 = WriteFile("p1.jpg", first);
+  std::string bad = folder().Write("bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'z'));
+  std::string p2 = WriteFile("p2.png", EncodeTestPng(50, 40, 3));
+  folder().Write("p1.pdf", "the user's own");
+  ASSERT_TRUE(Drop({p1, bad, p2}, 3));
+
+  // Own size hides orientation and margins; one document beside the first image.
+  ASSERT_TRUE(SelectComboItem(Find("页面大小"), 0));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(Find("页面方向")) && !IsWindowVisible(Find("页边距")); }));
+  ASSERT_TRUE(ClickControl(Find("合并一个文件")));
+  ASSERT_TRUE(WaitUntil([&] { return SendMessageA(Find("合并一个文件"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  EXPECT_EQ(RunAndAnswer(), "执行已完成！");
+  EXPECT_EQ(Column(3), (std::vector<std::string>{"已转换", "转换失败", "已转换"}));
+
+  auto pages = ReadWrittenPdf(folder() / "p1 - 2.pdf");
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->size(), 2u);
+  EXPECT_EQ((*pages)[0].width, 640);
+  EXPECT_EQ((*pages)[0].height, 480);
+  EXPECT_EQ((*pages)[0].w, 640);
+  EXPECT_EQ((*pages)[0].x, 0);
+  ASSERT_EQ((*pages)[0].images.size(), 1u);
+  EXPECT_TRUE((*pages)[0].images[0].raw == first);
+  EXPECT_EQ((*pages)[1].width, 50);
+  EXPECT_EQ((*pages)[1].height, 40);
+  EXPECT_EQ((*pages)[1].images.at(0).decoded, TestPixels(50, 40, 3));
+  ByteArray untouched;
+  ASSERT_TRUE(ReadFileBytes(folder() / "p1.pdf", &untouched));
+  EXPECT_EQ(BytesText(untouched), "the user's own");
+
+  // Selecting a size again shows the boxes.
+  ASSERT_TRUE(SelectComboItem(Find("页面大小"), 2));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Find("页面方向")) && IsWindowVisible(Find("页边距")); }));
+}
+
+TEST_F(ImageToPdfWindowTest, AnEmptyListAsksForFiles) {
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }));
+  EXPECT_EQ(MessageBoxText(box), "请添加需要处理的文件。");
+  EXPECT_EQ(ReadControlText(box), "信息提示");
+  PressDialogButtonId(box, IDOK);
+  EXPECT_TRUE(IsWindowEnabled(Find("开始执行")));
+  EXPECT_TRUE(IsWindowEnabled(Find("添加文件")));
+}
