@@ -17,6 +17,8 @@ std::string GetDirectoryPart(const std::string& path);
 int IsDirectory(const std::string& path);
 int DirectoryExists(const ByteArray& utf16Path);
 int FileExists(const std::string& path);
+// Replaces the file with the bytes; false when it could not be written whole.
+bool WriteBytesToFile(const std::string& path, const ByteArray& bytes);
 std::string MakeUniquePdfName(const std::string& pdfPath);
 
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
