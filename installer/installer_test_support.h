@@ -156,13 +156,23 @@ inline void EndProcess(DWORD pid) {
   WaitForSingleObject(process.get(), 5000);
 }
 
+// The program's standard handles go to NUL: under Wine a child otherwise holds the test's output
+// pipe, and so do the programs it starts (the installed converter, the command interpreter the
+// remover leaves), which keeps the test runner waiting after the test has ended.
 inline UniqueHandle StartProgram(const std::string& program, DWORD* pid = nullptr) {
   std::wstring command = L"\"" + Wide(program) + L"\"";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  UniqueFile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.get();
+  startup.hStdOutput = nul.get();
+  startup.hStdError = nul.get();
   PROCESS_INFORMATION info{};
   std::wstring folder = Wide(GetDirectoryPart(program));
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &info)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &info)) {
     return {};
   }
   CloseHandle(info.hThread);
