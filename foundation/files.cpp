@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "foundation/handles.h"
 
 namespace {
@@ -171,6 +173,26 @@ std::string MakeUniquePdfName(const std::string& pdfPath) {
     std::string candidate = stem + std::to_string(n) + ".pdf";
     if (FileExists(candidate) == 0) return candidate;
   }
+}
+
+bool ReadFileBytes(const std::string& path, ByteArray* bytes) {
+  bytes->clear();
+  UniqueFile file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart >= (LONGLONG{1} << 30)) return false;
+  bytes->resize(static_cast<size_t>(size.QuadPart));
+  size_t done = 0;
+  while (done < bytes->size()) {
+    DWORD read = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1u << 24));
+    if (!ReadFile(file.get(), bytes->data() + done, want, &read, nullptr) || read == 0) {
+      bytes->clear();
+      return false;
+    }
+    done += read;
+  }
+  return true;
 }
 
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl) {
