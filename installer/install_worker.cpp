@@ -115,17 +115,8 @@ bool IsSecureDownloadAddress(const std::string& url) {
   return url.size() > 8 && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, url.c_str(), 8, "https://", 8) == CSTR_EQUAL;
 }
 
-DownloadFigures ComputeDownloadFigures(uint32_t total, uint32_t done, uint32_t elapsedMs) {
-  DownloadFigures figures{};
-  figures.percent = total > 0 ? static_cast<int32_t>(static_cast<uint64_t>(done) * 100 / total) : 0;
-  figures.speedKbps = static_cast<int32_t>(static_cast<double>(done) / (elapsedMs / 1000.0) / 1024.0);
-  figures.done = static_cast<int32_t>(done);
-  figures.total = static_cast<int32_t>(total);
-  return figures;
-}
-
 void RecordDownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs) {
-  DownloadFigures figures = ComputeDownloadFigures(total, done, elapsedMs);
+  DownloadFigures figures = DownloadFiguresOf(total, done, elapsedMs);
   DownloadPercent = figures.percent;
   DownloadSpeedKbps = figures.speedKbps;
   DownloadedBytes = figures.done;

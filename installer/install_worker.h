@@ -48,10 +48,7 @@ float RequiredDotNetVersion(const std::string& framework);
 // Whatever is downloaded here runs or is installed, so only https:// addresses are fetched.
 bool IsSecureDownloadAddress(const std::string& url);
 
-struct DownloadFigures {
-  int32_t percent, speedKbps, done, total;
-};
-DownloadFigures ComputeDownloadFigures(uint32_t total, uint32_t done, uint32_t elapsedMs);
+// The download progress routine: the installer's four download figures.
 void RecordDownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs);
 
 void InstallThreadEntry(const InstallJob& job);

@@ -48,27 +48,6 @@ TEST(InstallWorker, OnlyHttpsAddressesAreDownloaded) {
   for (const Case& c : cases) EXPECT_EQ(IsSecureDownloadAddress(c.url), c.secure) << c.url;
 }
 
-TEST(InstallWorker, DownloadFigures) {
-  struct Case {
-    uint32_t total, done, elapsed;
-    DownloadFigures figures;
-  };
-  const Case cases[] = {
-      {1000, 500, 1000, {50, 0, 500, 1000}},
-      {4194304, 2097152, 2000, {50, 1024, 2097152, 4194304}},
-      {0, 2048, 1000, {0, 2, 2048, 0}},                 // unknown total: no percent
-      {3, 1, 30, {33, 0, 1, 3}},                         // truncated
-      {4000000000u, 4000000000u, 1000, {100, 3906250, static_cast<int32_t>(4000000000u), static_cast<int32_t>(4000000000u)}},
-  };
-  for (const Case& c : cases) {
-    DownloadFigures f = ComputeDownloadFigures(c.total, c.done, c.elapsed);
-    EXPECT_EQ(f.percent, c.figures.percent) << c.done;
-    EXPECT_EQ(f.speedKbps, c.figures.speedKbps) << c.done;
-    EXPECT_EQ(f.done, c.figures.done) << c.done;
-    EXPECT_EQ(f.total, c.figures.total) << c.done;
-  }
-}
-
 TEST(InstallerConfig, EveryMemberReadsAsText) {
   InstallerConfig config = ReadInstallerConfig(
       "{\"softname\":\"青禾\",\"softversion\":2.5,\"framework\":\"4.8\",\"installtype\":\"disk\","

@@ -62,7 +62,7 @@ TEST(InstallerBuild, ShippedInstallerCarriesLogoConfigurationAndPackage) {
   EXPECT_EQ(document.GetTextA("mainfile"), "converter.exe");
 
   std::vector<std::string> names = ZipEntryNames(ResourceOf(installer, L"103", L"SYSTEM"));
-  for (const char* wanted : {"{app}/converter.exe", "{app}/pdf.exe", "{app}/PDFCore.dll", "{app}/remover.exe",
+  for (const char* wanted : {"{app}/converter.exe", "{app}/pdf.exe", "{app}/PDFCore.dll", "{app}/update.exe", "{app}/remover.exe",
                              "{app}/source-offer.txt", "{app}/licenses/README.txt", "{app}/licenses/mupdf.txt",
                              "{app}/licenses/jbig2dec.txt", "{app}/licenses/freetype.txt",
                              "{app}/licenses/openjpeg.txt", "{app}/licenses/qpdf.txt", "{app}/licenses/qpdf-notice.md",

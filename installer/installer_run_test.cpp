@@ -115,7 +115,7 @@ TEST(InstallerRun, RoundTripInstallsStartsAndRemovesTheProduct) {
     EXPECT_TRUE(PathExists(name)) << name;
   }
   ASSERT_FALSE(expected.empty());
-  for (const char* piece : {"converter.exe", "pdf.exe", "PDFCore.dll"}) {
+  for (const char* piece : {"converter.exe", "pdf.exe", "PDFCore.dll", "update.exe"}) {
     EXPECT_EQ(ReadBytes(install + "\\" + piece), ReadBytes(BuildFolder("program") + piece)) << piece;
   }
   EXPECT_FALSE(PathExists(installer.folder() / "安装程序\\app.zip"));

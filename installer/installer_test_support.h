@@ -25,19 +25,10 @@
 #include "foundation/text.h"
 #include "runtime/runtime.h"
 #include "tests/test_folder.h"
+#include "tests/wait_until.h"
 
 inline std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 inline std::string Ansi(const std::wstring& text) { return Utf16ToAnsi(WideTextToBytes(text.c_str())); }
-
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = 20000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(30);
-  }
-  return true;
-}
 
 inline bool PathExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
