@@ -157,6 +157,16 @@ int FileExists(const std::string& path) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
 }
 
+bool WriteBytesToFile(const std::string& path, const ByteArray& bytes) {
+  std::wstring wide = WidePath(path);
+  if (wide.empty()) return false;
+  UniqueFile file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
 std::string MakeUniquePdfName(const std::string& pdfPath) {
   std::string stem = GetDirectoryPart(pdfPath) + GetFileName(pdfPath, false) + " - ";
   for (int n = 2;; ++n) {

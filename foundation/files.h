@@ -17,6 +17,8 @@ std::string GetDirectoryPart(const std::string& path);
 int IsDirectory(const std::string& path);
 int DirectoryExists(const ByteArray& utf16Path);
 int FileExists(const std::string& path);
+// Replaces the file with the bytes; false when it could not be written whole.
+bool WriteBytesToFile(const std::string& path, const ByteArray& bytes);
 std::string MakeUniquePdfName(const std::string& pdfPath);
 // The whole file; false, with bytes emptied, when it cannot be read or is 1 GB or larger (more
 // than a 32-bit process can be sure to hold).

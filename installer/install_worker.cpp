@@ -1,0 +1,157 @@
+#include "installer/install_worker.h"
+
+#include <cstdlib>
+
+#include "foundation/download.h"
+#include "foundation/files.h"
+#include "foundation/handles.h"
+#include "foundation/process.h"
+#include "installer/installer_state.h"
+#include "setup/package.h"
+#include "setup/registry.h"
+#include "setup/setup_cipher.h"
+#include "setup/shortcuts.h"
+#include "setup/system_info.h"
+#include "setup/uninstall_entry.h"
+
+namespace {
+
+constexpr int kLocalMachine = 3;
+constexpr int32_t kSmallestDownload = 1024;
+constexpr int kTimerInterval = 1000;
+const char kDotNet4Key[] = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
+const char kDotNet35Key[] = "Software\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
+const char kNetworkFailure[] = "检测到网络异常，必要组件无法加载，请检查网络后重试。";
+
+struct ReleaseRow {
+  uint32_t release;
+  float version;
+};
+const ReleaseRow kReleaseTable[] = {
+    {533320, 4.81f}, {528040, 4.8f},  {461808, 4.72f}, {461308, 4.71f}, {460798, 4.7f},  {394802, 4.62f},
+    {394254, 4.61f}, {393295, 4.6f},  {379893, 4.52f}, {378675, 4.51f}, {378389, 4.5f},
+};
+
+class WriteLockScope {
+ public:
+  WriteLockScope() { AcquireSRWLockExclusive(&InstallWriteLock); }
+  ~WriteLockScope() { ReleaseSRWLockExclusive(&InstallWriteLock); }
+  WriteLockScope(const WriteLockScope&) = delete;
+  WriteLockScope& operator=(const WriteLockScope&) = delete;
+};
+
+void DownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs) { RecordDownloadProgress(total, done, elapsedMs); }
+
+// A download of something that will run or be installed: https only, and a body of at least
+// 1024 bytes (anything shorter is an error page).
+bool Download(const InstallJob& job, const std::string& url, const std::string& target) {
+  SetInterval(job.timer, kTimerInterval);
+  DownloadedBytes = 0;
+  if (!IsSecureDownloadAddress(url)) return false;
+  if (HttpDownloadToFile(url, target, DownloadProgress) == -1) return false;
+  return DownloadedBytes.load() >= kSmallestDownload;
+}
+
+void ShowNetworkFailure(const InstallJob& job) {
+  MessageBoxA(nullptr, kNetworkFailure, "信息", MB_ICONINFORMATION);
+  WorkerRunning = false;
+  SetTabPage(job.pages, kInstallNetErrorPage);
+}
+
+// "disk": the package carried in the installer's resource "103". A package file that could not be
+// written must not leave an older one there to be unpacked instead.
+void WritePackageFromResource(const std::string& packagePath) {
+  if (!WriteBytesToFile(packagePath, LoadResourceBytes("103", "system"))) {
+    DeleteFileW(AsWide(AnsiToUtf16(packagePath)));
+  }
+}
+
+void WriteInstallRecords(const InstallJob& job, const std::string& list) {
+  WriteLockScope lock;
+  UpdateExeResource(JoinPath(job.choices.installFolder, "remover.exe"), "install", "list", 0,
+                    EncryptText(list, SetupPassword()));
+  {
+    ComScope com;
+    CreateShortcuts(job.choices);
+  }
+  WriteUninstallEntry(job.choices);
+}
+
+}  // namespace
+
+float DotNetVersionFromRelease(uint32_t release) {
+  for (const ReleaseRow& row : kReleaseTable) {
+    if (release >= row.release) return row.version;
+  }
+  return 4.0f;
+}
+
+float DetectDotNetVersion() {
+  uint32_t release = static_cast<uint32_t>(RegReadDword(kLocalMachine, kDotNet4Key, "Release"));
+  if (RegKeyExists(kLocalMachine, kDotNet4Key) == 1) return DotNetVersionFromRelease(release);
+  return RegKeyExists(kLocalMachine, kDotNet35Key) == 1 ? 3.5f : 0.0f;
+}
+
+float RequiredDotNetVersion(const std::string& framework) {
+  // Digits with at most one point; the C library's reading would also take signs, exponents and
+  // the locale's decimal mark.
+  std::string number;
+  bool point = false;
+  for (char c : framework) {
+    if (c >= '0' && c <= '9') {
+      number += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else {
+      break;
+    }
+  }
+  if (number.empty() || number == ".") return 0.0f;
+  return std::strtof(number.c_str(), nullptr);
+}
+
+bool IsSecureDownloadAddress(const std::string& url) {
+  return url.size() > 8 && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, url.c_str(), 8, "https://", 8) == CSTR_EQUAL;
+}
+
+void RecordDownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs) {
+  DownloadFigures figures = DownloadFiguresOf(total, done, elapsedMs);
+  DownloadPercent = figures.percent;
+  DownloadSpeedKbps = figures.speedKbps;
+  DownloadedBytes = figures.done;
+  DownloadTotalBytes = figures.total;
+}
+
+void InstallThreadEntry(const InstallJob& job) { RunInstallation(job); }
+
+void RunInstallation(const InstallJob& job) {
+  float installed = 0.0f;
+  {
+    WriteLockScope lock;   // the registry table
+    installed = DetectDotNetVersion();
+  }
+  if (installed < RequiredDotNetVersion(job.framework)) {
+    SetProgress(job.progressBar, 0);
+    std::string target = GetTempFolder() + GetFileName(job.dotNetInstallerUrl, true);
+    if (!Download(job, job.dotNetInstallerUrl, target)) return ShowNetworkFailure(job);
+    SetInterval(job.timer, 0);
+    if (!RunFile(target)) {
+      // Nothing more happens in this attempt; the window stays on the progress page.
+      WorkerRunning = false;
+      return;
+    }
+  }
+  if (job.installtype == "net") {
+    if (!Download(job, job.urlremote, job.packagePath)) return ShowNetworkFailure(job);
+    SetInterval(job.timer, 0);
+  } else if (job.installtype == "disk") {
+    WritePackageFromResource(job.packagePath);
+  }
+  std::string list = ExtractPackage(job.packagePath, job.choices.installFolder,
+                                    [&job](int percent) { SetProgress(job.progressBar, percent); });
+  RunOnUiThread([list] { InstallList = list; });
+  WriteInstallRecords(job, list);
+  WorkerRunning = false;
+  SetTabPage(job.pages, kInstallFinishPage);
+}

@@ -1,0 +1,217 @@
+// The installer's network paths end to end: the product package over HTTPS ("net"), the failures
+// that end on the network-error page, and the .NET Framework check that downloads and starts the
+// offline installer (a double here) only when the installed Framework is too old.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "foundation/json_document.h"
+#include "installer/installer_test_support.h"
+#include "setup/setup_cipher.h"
+#include "tests/test_http_server.h"
+
+namespace {
+
+const char kNetworkFailure[] = "检测到网络异常，必要组件无法加载，请检查网络后重试。";
+const wchar_t kDotNet4Key[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
+const wchar_t kDotNet35Key[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
+
+std::string UniqueName(const std::string& what) { return what + "-" + std::to_string(GetCurrentProcessId()); }
+
+// A configuration of a product of its own, so that these runs never touch the real product's
+// entry; every key given.
+ByteArray Config(const std::string& product, const std::string& installtype, const std::string& urlremote,
+                 const std::string& framework) {
+  JsonDocument document = JsonDocument::NewObject();
+  const std::pair<const char*, std::string> members[] = {
+      {"softname", product},    {"softversion", "1.0"},       {"urlremote", urlremote},
+      {"urlfull", "https://offline.example/"}, {"framework", framework}, {"mainfile", "converter.exe"},
+      {"installtype", installtype}, {"companyname", "测试"},  {"companyurl", "https://company.example/"},
+      {"protocol", "https://agreement.example/"},
+  };
+  for (const auto& [name, value] : members) document.SetTextA(name, value);
+  return EncryptText(document.ToTextA(), SetupPassword());
+}
+
+// Removes what an installation of a test product leaves outside its folder.
+class TestProduct {
+ public:
+  TestProduct() : name_(UniqueName("青禾测试")) {}
+  ~TestProduct() {
+    for (const char* prefix : {"SOFTWARE\\WOW6432Node\\", "SOFTWARE\\"}) {
+      std::wstring key = Wide(std::string(prefix) + "Microsoft\\Windows\\CurrentVersion\\Uninstall\\QingHe" + name_);
+      RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+      RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+    }
+    DeleteFileW(Wide(SpecialFolder(CSIDL_PROGRAMS) + "\\" + name_ + ".lnk").c_str());
+    DeleteFileW(Wide(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + name_ + ".lnk").c_str());
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// Starts the test build with the configuration, agrees, and sets the install folder from the
+// custom page, then starts the install.
+void StartInstall(InstallerUnderTest& installer, const std::string& folder) {
+  ASSERT_TRUE(installer.Start());
+  ASSERT_NE(installer.WaitForForm("InstallerMainWindow"), nullptr);
+  ASSERT_TRUE(installer.Click("许可协议"));
+  ASSERT_TRUE(installer.Click("自定义安装"));
+  ASSERT_TRUE(installer.WaitForPage(1, 10000));
+  ASSERT_TRUE(SetControlText(installer.ControlOf("安装目录"), folder));
+  ASSERT_TRUE(installer.Click("立即安装2"));
+}
+
+ByteArray ShippedPackage() { return ResourceOf(InstallerUnderTest::Shipped(), L"103", L"SYSTEM"); }
+
+// The .NET Framework keys of the test prefix, set for one case and put back afterwards.
+class DotNetKeys {
+ public:
+  DotNetKeys() {
+    had4_ = Exists(kDotNet4Key);
+    DWORD size = sizeof(release_);
+    hadRelease_ = RegGetValueW(HKEY_LOCAL_MACHINE, kDotNet4Key, L"Release", RRF_RT_REG_DWORD, nullptr, &release_,
+                               &size) == ERROR_SUCCESS;
+    had35_ = Exists(kDotNet35Key);
+  }
+  ~DotNetKeys() {
+    Set(had4_, hadRelease_ ? std::optional<DWORD>(release_) : std::nullopt, had35_);
+  }
+  // v4: the v4 key exists, with release as its Release value when given.
+  static void Set(bool v4, std::optional<DWORD> release, bool v35) {
+    Delete(kDotNet4Key);
+    Delete(kDotNet35Key);
+    if (v4) {
+      UniqueHkey key;
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDotNet4Key, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
+      if (release) RegSetValueExW(key.get(), L"Release", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*release), 4);
+    }
+    if (v35) {
+      UniqueHkey key;
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDotNet35Key, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
+    }
+  }
+
+ private:
+  static bool Exists(const wchar_t* path) {
+    UniqueHkey key;
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+  }
+  static void Delete(const wchar_t* path) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, path);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, path);
+  }
+  bool had4_, hadRelease_, had35_;
+  DWORD release_ = 0;
+};
+
+}  // namespace
+
+TEST(InstallerNet, PackageOverHttpsIsInstalled) {
+  ByteArray package = ShippedPackage();
+  ASSERT_FALSE(package.empty());
+  TestHttpServer server([&](const ReceivedRequest&) { return Reply(200, TextOf(package)); });
+  std::string url = HttpsUrl(server, "/app.zip");
+  ASSERT_FALSE(url.empty()) << "no HTTPS front";
+  TestProduct product;
+  InstallerUnderTest installer(InstallerUnderTest::TestBuild(), "installer.exe", Config(product.name(), "net", url, ""));
+  std::string install = installer.folder().MakeFolder("网络安装");
+  ASSERT_NO_FATAL_FAILURE(StartInstall(installer, install));
+  ASSERT_TRUE(installer.WaitForPage(3, 120000)) << "no finish page";
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(ReadBytes(install + "\\converter.exe"), ReadBytes(BuildFolder("program") + "converter.exe"));
+  EXPECT_FALSE(PathExists(installer.folder() / "安装程序\\app.zip"));
+}
+
+TEST(InstallerNet, FailedPackageDownloadsEndOnTheNetworkErrorPageAndRetryRunsAgain) {
+  TestHttpServer server([](const ReceivedRequest& request) {
+    if (request.requestLine.find("/missing.zip") != std::string::npos) return Reply(404, std::string(2000, 'x'));
+    return Reply(200, std::string(1023, 'z'));
+  });
+  struct Case {
+    std::string url;
+    size_t requestsPerAttempt;
+  };
+  const Case cases[] = {
+      {HttpsUrl(server, "/missing.zip"), 1},
+      {HttpsUrl(server, "/short.zip"), 1},
+      {server.Url("/plain.zip"), 0},   // never fetched over plain HTTP
+      {HttpsUrl(server, "/untrusted.zip", false), 0},   // a certificate nobody trusts: no body is taken
+  };
+  size_t before = 0;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.url.empty()) << "no HTTPS front";
+    TestProduct product;
+    InstallerUnderTest installer(InstallerUnderTest::TestBuild(), "installer.exe",
+                                 Config(product.name(), "net", c.url, ""));
+    std::string install = installer.folder().MakeFolder("网络安装");
+    ASSERT_NO_FATAL_FAILURE(StartInstall(installer, install));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      HWND box = WaitForBox(installer.pid(), "信息", 60000);
+      ASSERT_NE(box, nullptr) << c.url << " attempt " << attempt;
+      EXPECT_EQ(MessageBoxText(box), kNetworkFailure);
+      PressDialogButtonId(box, IDOK);
+      EXPECT_TRUE(installer.WaitForPage(4, 20000)) << c.url;
+      EXPECT_EQ(server.Requests().size(), before + c.requestsPerAttempt * attempt) << c.url;
+      if (attempt == 1) {
+        ASSERT_TRUE(installer.Click("重新安装"));
+      }
+    }
+    before = server.Requests().size();
+    EXPECT_FALSE(PathExists(install + "\\converter.exe"));
+  }
+}
+
+TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOld) {
+  TestHttpServer server([](const ReceivedRequest&) {
+    return Reply(200, TextOf(ReadBytes(ProgramFolder() + "dotnet_double_testprog.exe")));
+  });
+  struct Case {
+    const char* what;
+    bool v4;
+    std::optional<DWORD> release;
+    bool v35;
+    const char* framework;
+    bool downloads;
+  };
+  const Case cases[] = {
+      {"4.8 installed, 4.8 asked", true, 528040, false, "4.8", false},
+      {"4.7.2 installed, 4.8 asked", true, 461808, false, "4.8", true},
+      {"3.5 only, 3.5 asked", false, std::nullopt, true, "3.5", false},
+      {"none, 4.8 asked", false, std::nullopt, false, "4.8", true},
+      {"none, nothing asked", false, std::nullopt, false, "", false},
+  };
+  DotNetKeys saved;
+  for (const Case& c : cases) {
+    DotNetKeys::Set(c.v4, c.release, c.v35);
+    TestProduct product;
+    std::string file = UniqueName("ndp48") + ".exe";
+    std::string url = HttpsUrl(server, "/" + file);
+    ASSERT_FALSE(url.empty()) << "no HTTPS front";
+    InstallerUnderTest installer(InstallerUnderTest::TestBuild(), "installer.exe",
+                                 Config(product.name(), "disk", "", c.framework));
+    std::string log = installer.folder() / "dotnet.log";
+    SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", Wide(log).c_str());
+    SetEnvironmentVariableA("QH_TEST_DOTNET_URL", url.c_str());
+    size_t before = server.Requests().size();
+    ASSERT_NO_FATAL_FAILURE(StartInstall(installer, installer.folder().MakeFolder("安装")));
+    ASSERT_TRUE(installer.WaitForPage(3, 120000)) << c.what;
+    EXPECT_EQ(server.Requests().size() - before, c.downloads ? 1u : 0u) << c.what;
+    std::string started = GetTempFolder() + file;
+    if (c.downloads) {
+      EXPECT_TRUE(WaitUntil([&] { return PathExists(log); })) << c.what;
+      ByteArray ran = ReadBytes(log);
+      std::wstring line(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t));
+      EXPECT_EQ(CompareStringOrdinal(line.c_str(), -1, (Wide(started) + L"\n").c_str(), -1, TRUE), CSTR_EQUAL)
+          << c.what;
+    } else {
+      Sleep(500);
+      EXPECT_FALSE(PathExists(log)) << c.what;
+    }
+    WaitUntil([&] { return DeleteFileW(Wide(started).c_str()) || !PathExists(started); }, 5000);
+  }
+  SetEnvironmentVariableA("QH_TEST_DOTNET_URL", nullptr);
+  SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", nullptr);
+}
