@@ -520,7 +520,7 @@ int64_t JsonDocument::Int64(const std::wstring& path) const {
   if (!node) return 0;
   if (node->IsFloating()) return Truncate(node->DoubleValue());
   if (node->IsIntegral() || node->Kind() == JsonNodeKind::Boolean) return node->IntegerValue();
-  if (node->Kind() == JsonNodeKind::String) return _wtoi64(node->Text().c_str());
+  if (node->Kind() == JsonNodeKind::String) return ReadInteger(node->Text());
   return 0;
 }
 
