@@ -47,7 +47,7 @@ std::string DefaultIconLocation(const std::string& target) {
 }
 
 std::string DesktopLinkPath(std::string name) {
-  if (name.find('\\') != std::string::npos) name = GetFileName(name, false);
+  if (FindLastBackslash(name) != std::string::npos) name = GetFileName(name, false);
   std::string folder = GetSpecialFolderPath(3);
   if (UpperAscii(name).find(".LNK") == std::string::npos) return folder + name + ".lnk";
   return folder + name;
@@ -122,17 +122,14 @@ int CreateDesktopShortcut(const std::string& name, const std::string& target, co
 
   ComScope com;
   ComPtr<IShellLinkW> link = NewShellLink();
-  if (!link) return 0;
-  if (SUCCEEDED(link->SetPath(Wide(target).c_str()))) {
-    link->SetWorkingDirectory(Wide(workingFolder).c_str());
-    SetIconLocation(link.get(), iconLocation ? *iconLocation : DefaultIconLocation(target));
-    link->SetShowCmd(windowStyle);
-    link->SetDescription(Wide(description).c_str());
-    link->SetArguments(Wide(arguments).c_str());
-    link->SetHotkey(ParseHotkey(hotkey));
-    SaveLink(link, linkPath);
-  }
-  return 1;
+  if (!link || FAILED(link->SetPath(Wide(target).c_str()))) return 0;
+  link->SetWorkingDirectory(Wide(workingFolder).c_str());
+  SetIconLocation(link.get(), iconLocation ? *iconLocation : DefaultIconLocation(target));
+  link->SetShowCmd(windowStyle);
+  link->SetDescription(Wide(description).c_str());
+  link->SetArguments(Wide(arguments).c_str());
+  link->SetHotkey(ParseHotkey(hotkey));
+  return SaveLink(link, linkPath) ? 1 : 0;
 }
 
 int CreateProgramsShortcut(const std::string& linkPath, const std::string& target) {
