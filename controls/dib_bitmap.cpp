@@ -114,15 +114,6 @@ class TempFile {
   std::wstring path_;
 };
 
-bool WriteWholeFile(const std::wstring& path, const ByteArray& bytes) {
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || bytes.size() > MAXDWORD) return false;
-  DWORD written = 0;
-  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-}
-
 // A BMP file for the system loader, checked against its own data first: the loader trusts the
 // header and reads past a truncated file, allocates whatever size a few bytes claim and shows
 // top-down rows black. Returns the bytes to load (top-down rows turned bottom-up) or nothing.
@@ -225,7 +216,7 @@ int DibBitmap::LoadImageBytes(const ByteArray& bmpFile) {
   ByteArray checked = CheckedBmpForLoader(bmpFile);
   if (checked.empty()) return 0;
   TempFile file;
-  if (file.path().empty() || !WriteWholeFile(file.path(), checked)) return 0;
+  if (file.path().empty() || !WriteWholeFile(file.path(), checked.data(), checked.size())) return 0;
   return LoadWidePath(file.path().c_str());
 }
 

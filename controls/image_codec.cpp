@@ -13,6 +13,7 @@
 #include "controls/dib_bitmap.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "runtime/picture.h"
 
 namespace {
 
@@ -23,25 +24,6 @@ using Gdiplus::GpImage;
 using UniqueGpImage = UniqueOwner<HandleTraits<GpImage*, NullValue<GpImage*>, gp::GdipDisposeImage>>;
 using UniqueGpBitmap =
     UniqueOwner<HandleTraits<GpBitmap*, NullValue<GpBitmap*>, gp::GdipDisposeImage>>;
-
-ULONG_PTR moduleToken = 0;
-
-// GdiplusStartup/GdiplusShutdown for the life of a scope, nested in the module's lasting start-up.
-class GdiplusScope {
- public:
-  GdiplusScope() {
-    Gdiplus::GdiplusStartupInput input;
-    status_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-  }
-  ~GdiplusScope() { if (status_ == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token_); }
-  GdiplusScope(const GdiplusScope&) = delete;
-  GdiplusScope& operator=(const GdiplusScope&) = delete;
-  bool ok() const { return status_ == Gdiplus::Ok; }
-
- private:
-  ULONG_PTR token_ = 0;
-  Gdiplus::Status status_;
-};
 
 class GlobalLockScope {
  public:
@@ -138,22 +120,6 @@ bool IsBlank936(const std::string& text) {
     }
   }
   return true;
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool WriteWholeFile(const std::string& path, const ByteArray& bytes) {
-  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || bytes.size() > MAXDWORD) return false;
-  DWORD written = 0;
-  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
 }
 
 bool DecodeBitmap(IStream* stream, int flattenOnWhite, UniqueGpBitmap& bitmap) {
@@ -273,7 +239,8 @@ std::optional<ImageSize> HeaderSize(const ReadAt& read) {
   if (!read(0, head, 2)) return ImageSize{};
   if (head[0] == 0xFF && head[1] == 0xD8) return JpegSize(read);
   if (head[0] == 0x89 && head[1] == 'P') {
-    static const unsigned char kPng[16] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    static const unsigned char kPng[16] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                           0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     if (!read(0, head, 24) || memcmp(head, kPng, sizeof kPng) != 0) return ImageSize{};
     return ImageSize{BigEndian(head + 16, 4), BigEndian(head + 20, 4)};
   }
@@ -297,8 +264,7 @@ std::optional<ImageSize> HeaderSize(const ReadAt& read) {
 
 // Other formats are measured by GDI+, which decodes them.
 int DecodedImageSize(const std::string& path, const ByteArray& source, bool height) {
-  GdiplusScope gdiplus;
-  if (!gdiplus.ok()) return 0;
+  EnsureGdiplusStarted();
   UniqueHglobal block;
   ComPtr<IStream> stream;
   UniqueGpImage image;
@@ -357,11 +323,7 @@ int ReadImageSize(const ByteArray& source, bool height) {
 
 }  // namespace
 
-void InitImageCodecModule() {
-  if (moduleToken != 0) return;
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&moduleToken, &input, nullptr);
-}
+void InitImageCodecModule() { EnsureGdiplusStarted(); }
 
 std::string DetectImageType(const std::string& path) {
   return DetectImageTypeWide(AsWide(AnsiToUtf16(path)));
@@ -403,7 +365,7 @@ std::string ReencodeTargetPath(const std::string& outputPath, int encoder) {
   if (IsBlank936(outputPath)) return {};
   std::string extension = EncoderExtension(encoder);
   size_t n = extension.size();
-  if (outputPath.size() >= n && LowerAscii(outputPath.substr(outputPath.size() - n)) == extension) {
+  if (outputPath.size() >= n && LowerAscii936(outputPath.substr(outputPath.size() - n)) == extension) {
     return outputPath;
   }
   return outputPath + extension;
@@ -413,14 +375,14 @@ int ReencodeImage(const ByteArray& image, int encoder, const std::string& output
                   ByteArray* outputBytes, int flattenOnWhite) {
   if (image.size() <= 2) return 0;
   ByteArray encoded;
-  {
-    GdiplusScope gdiplus;
-    if (!Encode(image, encoder, flattenOnWhite, encoded)) return 0;
-  }
+  EnsureGdiplusStarted();
+  if (!Encode(image, encoder, flattenOnWhite, encoded)) return 0;
   // A file that could not be written is a failure: the caller would otherwise report a page
   // as saved that is not on disk.
   std::string target = ReencodeTargetPath(outputPath, encoder);
-  if (!target.empty() && !WriteWholeFile(target, encoded)) return 0;
+  if (!target.empty() && !WriteWholeFile(AsWide(AnsiToUtf16(target)), encoded.data(), encoded.size())) {
+    return 0;
+  }
   if (outputBytes) *outputBytes = std::move(encoded);
   return 1;
 }

@@ -16,20 +16,6 @@ const char kCrLf[] = "\r\n";
 const size_t kReadPieceSize = 1024;
 const DWORD kResponseHeaderBufferSize = 5000;
 
-// Lower-cases ASCII letters but leaves both bytes of a double-byte character alone.
-std::string LowerAscii936(const std::string& text) {
-  std::string lower = text;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(lower[i]);
-    if (IsLeadByte936(byte)) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      lower[i] = static_cast<char>(byte + ('a' - 'A'));
-    }
-  }
-  return lower;
-}
-
 size_t Find(const std::string& text, const std::string& what, size_t from, bool ignoreCase) {
   return ignoreCase ? LowerAscii936(text).find(LowerAscii936(what), from) : text.find(what, from);
 }

@@ -38,15 +38,7 @@ inline ByteArray W(const std::wstring& text) {
   return bytes;
 }
 
-inline std::wstring Str(const ByteArray& utf16) {
-  std::wstring text;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    auto unit = static_cast<wchar_t>(utf16[i] | (utf16[i + 1] << 8));
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
+inline std::wstring Str(const ByteArray& utf16) { return WideTextOf(utf16); }
 
 // For messages: the UTF-16 text in code page 936.
 inline std::string Show(const std::wstring& text) { return Utf16ToAnsi(W(text)); }

@@ -40,19 +40,6 @@ bool CanQuote(const std::string& archive, const std::string& password, const Sev
   return true;
 }
 
-std::string LowerAscii936(const std::string& text) {
-  std::string lower = text;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(lower[i]);
-    if (IsLeadByte936(byte) && i + 1 < lower.size()) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      lower[i] = static_cast<char>(byte - 'A' + 'a');
-    }
-  }
-  return lower;
-}
-
 template <typename Proc>
 Proc ExportOf(const char* name) {
   FARPROC routine = FindMappedDllExport(SevenZipModule.get(), name);

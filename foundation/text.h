@@ -28,6 +28,7 @@ std::string Utf16ToText(const ByteArray& utf16, UINT codePage = CP_ACP);
 ByteArray Utf16ToMultiByte(const ByteArray& utf16, UINT codePage);
 ByteArray CutAtWideNul(const ByteArray& utf16, bool keepTerminator);
 ByteArray WideTextToBytes(const wchar_t* text);
+std::wstring WideTextOf(const ByteArray& utf16);   // the units up to the first zero unit
 
 unsigned char* ByteArrayData(ByteArray& bytes);
 const unsigned char* ByteArrayData(const ByteArray& bytes);
@@ -43,3 +44,6 @@ std::string TextOf(const ByteArray& bytes);
 bool IsLeadByte936(unsigned char byte);
 size_t FindLastBackslash(const std::string& text);   // std::string::npos when none
 bool EndsWithBackslash(const std::string& text);
+// ASCII letters changed, both bytes of a double-byte character left alone.
+std::string LowerAscii936(const std::string& text);
+std::string UpperAscii936(const std::string& text);

@@ -150,10 +150,7 @@ void RuntimeError(const std::string& text) {
 }
 
 std::string ProgramFolder() {
-  wchar_t path[MAX_PATH * 2] = {};
-  DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
-  if (length == 0 || length >= ARRAYSIZE(path)) return {};
-  std::string full = Utf16ToAnsi(WideTextToBytes(path));
+  std::string full = OwnProgramPath();
   size_t slash = FindLastBackslash(full);
   return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
 }

@@ -10,18 +10,6 @@ namespace {
 
 std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 
-std::string UpperAscii(std::string text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (IsLeadByte936(byte)) {
-      ++i;
-    } else if (byte >= 'a' && byte <= 'z') {
-      text[i] = static_cast<char>(byte - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
 ComPtr<IShellLinkW> NewShellLink() {
   ComPtr<IShellLinkW> link;
   CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void());
@@ -49,7 +37,7 @@ std::string DefaultIconLocation(const std::string& target) {
 std::string DesktopLinkPath(std::string name) {
   if (FindLastBackslash(name) != std::string::npos) name = GetFileName(name, false);
   std::string folder = GetSpecialFolderPath(3);
-  if (UpperAscii(name).find(".LNK") == std::string::npos) return folder + name + ".lnk";
+  if (UpperAscii936(name).find(".LNK") == std::string::npos) return folder + name + ".lnk";
   return folder + name;
 }
 
@@ -83,7 +71,7 @@ std::string DesktopShortcutPath(const std::string& productName) {
 }
 
 WORD ParseHotkey(const std::string& hotkey) {
-  std::string text = UpperAscii(hotkey);
+  std::string text = UpperAscii936(hotkey);
   int modifiers = 0;
   size_t start = 0;
   for (size_t plus; (plus = text.find('+', start)) != std::string::npos; start = plus + 1) {
