@@ -216,7 +216,7 @@ int DibBitmap::LoadImageBytes(const ByteArray& bmpFile) {
   ByteArray checked = CheckedBmpForLoader(bmpFile);
   if (checked.empty()) return 0;
   TempFile file;
-  if (file.path().empty() || !WriteWholeFile(file.path(), checked.data(), checked.size())) return 0;
+  if (file.path().empty() || !WriteWholeFile(file.path().c_str(), checked.data(), checked.size())) return 0;
   return LoadWidePath(file.path().c_str());
 }
 

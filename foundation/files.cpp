@@ -174,8 +174,8 @@ std::string OwnProgramPath() {
   return {};
 }
 
-bool WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool WriteWholeFile(const wchar_t* path, const void* data, size_t size) {
+  UniqueFile file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
   bool whole = true;
@@ -187,7 +187,7 @@ bool WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
     at += piece;
   }
   file.reset();
-  if (!whole) DeleteFileW(path.c_str());
+  if (!whole) DeleteFileW(path);
   return whole;
 }
 

@@ -21,9 +21,9 @@ std::string MakeUniquePdfName(const std::string& pdfPath);
 
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
 std::string GetTempFolder();
-std::string OwnProgramPath();
+std::string OwnProgramPath();   // this program's file; "" when it cannot be read
 // Creates or truncates the file and writes all bytes; a file not written whole is deleted.
-bool WriteWholeFile(const std::wstring& path, const void* data, size_t size);   // this program's file; "" when it cannot be read
+bool WriteWholeFile(const wchar_t* path, const void* data, size_t size);
 
 int DeleteFolderTree(const std::string& folder);
 int CreateFolderPath(const std::string& folder);
