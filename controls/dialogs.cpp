@@ -29,16 +29,6 @@ struct TaskMemFree {
 };
 using TaskMemText = std::unique_ptr<wchar_t, TaskMemFree>;
 
-std::wstring WideString(const ByteArray& utf16) {
-  std::wstring text;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    wchar_t unit = static_cast<wchar_t>(utf16[i] | (utf16[i + 1] << 8));
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
-
 ByteArray DefaultItemFilter() {
   const wchar_t pairs[] = L"所有文件\0*.*\0";
   const auto* first = reinterpret_cast<const unsigned char*>(pairs);
@@ -83,7 +73,7 @@ bool SetFileTypes(IFileDialog* dialog, const ItemDialogOptions& options) {
 
 ComPtr<IShellItem> ShellItemForFolder(const ByteArray& folder) {
   ComPtr<IShellItem> item;
-  std::wstring path = WideString(folder);
+  std::wstring path = WideTextOf(folder);
   UniqueItemList list(ILCreateFromPathW(path.c_str()));
   if (list) SHCreateShellItem(nullptr, nullptr, list.get(), item.put());
   return item;
@@ -152,10 +142,10 @@ int ShowItemDialog(std::vector<ByteArray>& results, const ItemDialogOptions& opt
   flags |= options.pickFolders ? FOS_PICKFOLDERS : FOS_FORCEFILESYSTEM;
   dialog->SetOptions(flags);
   if (!options.pickFolders && !SetFileTypes(dialog.get(), options)) return 0;
-  std::wstring title = WideString(options.title);
+  std::wstring title = WideTextOf(options.title);
   if (!title.empty()) dialog->SetTitle(title.c_str());
   ComPtr<IShellItem> folder;
-  if (!WideString(options.initialFolder).empty()) folder = ShellItemForFolder(options.initialFolder);
+  if (!WideTextOf(options.initialFolder).empty()) folder = ShellItemForFolder(options.initialFolder);
   if (folder) dialog->SetFolder(folder.get());
   ComPtr<IFileDialogCustomize> customize = AddEncodingChoice(dialog.get(), options.encodingChoice);
   dialog->Show(options.owner);

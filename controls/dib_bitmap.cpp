@@ -35,10 +35,14 @@ int ColourCountOfDepth(int bitsPerPixel) {
 long long AlignRowBits(long long bitCount) { return ((bitCount + 31) >> 5) << 2; }
 
 // Pixel bytes of a picture, or -1 when a side is below 1, the depth is unknown or the packed DIB
-// would not fit the size limit (a canvas too large for memory must fail, never wrap around).
+// would not fit the size limit (a canvas too large for memory must fail, never wrap around). GDI
+// works out a row's bits in a 32-bit integer, so a row whose bit count (rounded up to whole
+// 32-bit words) passes INT_MAX is refused as well: the section it made would be smaller than asked.
 long long PixelBytesOf(int width, int height, int bitsPerPixel) {
   if (width < 1 || height < 1 || !IsSupportedDepth(bitsPerPixel)) return -1;
-  long long rowBytes = AlignRowBits(static_cast<long long>(width) * bitsPerPixel);
+  long long rowBits = static_cast<long long>(width) * bitsPerPixel;
+  if (rowBits > INT_MAX - 31) return -1;
+  long long rowBytes = AlignRowBits(rowBits);
   long long limit = kMaxPackedBytes - static_cast<long long>(kInfoHeaderBytes) - 1024;
   if (rowBytes > limit / height) return -1;
   return rowBytes * height;
@@ -110,13 +114,60 @@ class TempFile {
   std::wstring path_;
 };
 
-bool WriteWholeFile(const std::wstring& path, const ByteArray& bytes) {
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || bytes.size() > MAXDWORD) return false;
-  DWORD written = 0;
-  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
+// A BMP file for the system loader, checked against its own data first: the loader trusts the
+// header and reads past a truncated file, allocates whatever size a few bytes claim and shows
+// top-down rows black. Returns the bytes to load (top-down rows turned bottom-up) or nothing.
+ByteArray CheckedBmpForLoader(const ByteArray& file) {
+  constexpr size_t kCoreHeaderBytes = 12;
+  if (file.size() < kFileHeaderBytes + kCoreHeaderBytes || file[0] != 'B' || file[1] != 'M' ||
+      file.size() > static_cast<size_t>(kMaxPackedBytes)) {
+    return {};
+  }
+  const long long size = static_cast<long long>(file.size());
+  const long long headerBytes = ReadLe(file, 14, 4);
+  const bool core = headerBytes == static_cast<long long>(kCoreHeaderBytes);
+  if (!core && headerBytes != 40 && headerBytes != 52 && headerBytes != 56 && headerBytes != 108 &&
+      headerBytes != 124) {
+    return {};
+  }
+  if (static_cast<long long>(kFileHeaderBytes) + headerBytes > size) return {};
+  // The core header's sides are unsigned 16-bit; the others are signed 32-bit (top-down rows give
+  // a negative height).
+  const long long width = core ? static_cast<long long>(ReadLe(file, 18, 2)) : static_cast<int>(ReadLe(file, 18, 4));
+  const long long height = core ? static_cast<long long>(ReadLe(file, 20, 2)) : static_cast<int>(ReadLe(file, 22, 4));
+  const unsigned planes = ReadLe(file, core ? 22 : 26, 2);
+  const int bits = static_cast<int>(ReadLe(file, core ? 24 : 28, 2));
+  const unsigned compression = core ? BI_RGB : ReadLe(file, 30, 4);
+  const long long packedSize = core ? 0 : ReadLe(file, 34, 4);
+  const long long colours = core ? 0 : ReadLe(file, 46, 4);
+  const long long rows = height < 0 ? -height : height;
+  if (width < 1 || rows < 1 || rows > INT_MAX || planes != 1) return {};
+  const long long pixelBytes = PixelBytesOf(static_cast<int>(width), static_cast<int>(rows), bits);
+  const bool runLength = (compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4);
+  const bool plain = compression == BI_RGB || (compression == BI_BITFIELDS && (bits == 16 || bits == 32));
+  if (pixelBytes < 0 || !(plain || (runLength && height > 0))) return {};
+  if (bits <= 8 && colours > (1LL << bits)) return {};
+  const long long tableEntries = bits <= 8 && colours == 0 ? 1LL << bits : colours;
+  const long long tableBytes = tableEntries * (core ? 3 : 4);
+  const long long masks = compression == BI_BITFIELDS && headerBytes == 40 ? 12 : 0;
+  const long long rowsAt = ReadLe(file, 10, 4);
+  if (rowsAt < static_cast<long long>(kFileHeaderBytes) + headerBytes + masks + tableBytes || rowsAt >= size) {
+    return {};
+  }
+  const long long data = runLength ? packedSize : pixelBytes;
+  if (data < 1 || size - rowsAt < data) return {};
+  ByteArray checked = file;
+  if (height < 0) {
+    // Rows turned bottom-up and the height made positive: the same picture in the order every
+    // loader reads.
+    const size_t rowBytes = static_cast<size_t>(pixelBytes / rows);
+    unsigned char* first = checked.data() + rowsAt;
+    for (size_t top = 0, bottom = static_cast<size_t>(rows) - 1; top < bottom; ++top, --bottom) {
+      std::swap_ranges(first + top * rowBytes, first + (top + 1) * rowBytes, first + bottom * rowBytes);
+    }
+    for (size_t i = 0; i < 4; ++i) checked[22 + i] = static_cast<unsigned char>(rows >> (8 * i));
+  }
+  return checked;
 }
 
 bool GetBitmapInfo(HBITMAP bitmap, BITMAP& info) {
@@ -162,8 +213,10 @@ void DibBitmap::BuildPaletteTemplates() {
 
 int DibBitmap::LoadImageBytes(const ByteArray& bmpFile) {
   Release();
+  ByteArray checked = CheckedBmpForLoader(bmpFile);
+  if (checked.empty()) return 0;
   TempFile file;
-  if (file.path().empty() || !WriteWholeFile(file.path(), bmpFile)) return 0;
+  if (file.path().empty() || !WriteWholeFile(file.path().c_str(), checked.data(), checked.size())) return 0;
   return LoadWidePath(file.path().c_str());
 }
 
@@ -182,23 +235,30 @@ int DibBitmap::LoadBmpBytes(const ByteArray& bmpFile) {
     return 0;
   }
   long long pixelBytes = PixelBytesOf(header.biWidth, header.biHeight, header.biBitCount);
-  long long needed = static_cast<long long>(kInfoHeaderBytes) +
-                     ColourCountOfDepth(header.biBitCount) * 4 + pixelBytes;
-  if (pixelBytes < 0 || static_cast<long long>(bmpFile.size() - kFileHeaderBytes) < needed) return 0;
-  try {
-    packed_.assign(bmpFile.begin() + kFileHeaderBytes, bmpFile.end());
-  } catch (const std::bad_alloc&) {
+  // The file may carry fewer colours than its depth allows (colours used) and a gap before the
+  // rows (the offset in the file header): both are read where the file says they are.
+  long long fullColours = ColourCountOfDepth(header.biBitCount);
+  long long fileColours = header.biClrUsed != 0 && fullColours > 0 ? header.biClrUsed : fullColours;
+  long long rowsAt = ReadLe(bmpFile, 10, 4);
+  long long tableEnd = static_cast<long long>(kFileHeaderBytes + kInfoHeaderBytes) + fileColours * 4;
+  if (pixelBytes < 0 || fileColours > fullColours || rowsAt < tableEnd ||
+      static_cast<long long>(bmpFile.size()) - rowsAt < pixelBytes) {
     return 0;
   }
-  // The colour table always has the full size of its depth; a smaller colours-used count would
-  // make GDI read the rows from another offset than the one this class copies them to.
+  if (!TryAssign(packed_, kInfoHeaderBytes + static_cast<size_t>(fullColours * 4 + pixelBytes))) return 0;
+  const unsigned char* file = bmpFile.data();
+  memcpy(packed_.data(), file + kFileHeaderBytes, kInfoHeaderBytes);
+  memcpy(packed_.data() + kInfoHeaderBytes, file + kFileHeaderBytes + kInfoHeaderBytes,
+         static_cast<size_t>(fileColours * 4));
+  memcpy(packed_.data() + kInfoHeaderBytes + fullColours * 4, file + rowsAt, static_cast<size_t>(pixelBytes));
+  // The colour table held here always has the full size of its depth, so GDI finds the rows where
+  // this class keeps them.
   memset(packed_.data() + offsetof(BITMAPINFOHEADER, biClrUsed), 0, sizeof header.biClrUsed);
   if (!AdoptSection(screenDc_.get())) {
     Release();
     return 0;
   }
-  size_t count = static_cast<size_t>(std::min<long long>(PixelDataSize(), SectionBytes()));
-  memcpy(bits_, PixelDataAddress(), count);
+  memcpy(bits_, PixelDataAddress(), static_cast<size_t>(PixelDataSize()));
   return 1;
 }
 
@@ -457,6 +517,11 @@ int DibBitmap::AlignRow(int bitCount) {
   return bitCount < 0 ? 0 : static_cast<int>(AlignRowBits(bitCount));
 }
 
+bool DibBitmap::CanHold(long long width, long long height, int bitsPerPixel) {
+  return width <= INT_MAX && height <= INT_MAX &&
+         PixelBytesOf(static_cast<int>(width), static_cast<int>(height), bitsPerPixel) >= 0;
+}
+
 ByteArray DibBitmap::InfoHeaderToBytes(const BITMAPINFOHEADER& header) {
   ByteArray bytes;
   bytes.reserve(kInfoHeaderBytes);
@@ -575,7 +640,8 @@ void DibBitmap::RefreshIfDirty() {
 long long DibBitmap::SectionBytes() const {
   DIBSECTION section;
   if (!bitmap_ || GetObjectW(bitmap_.get(), sizeof section, &section) != sizeof section) return 0;
-  return static_cast<long long>(section.dsBm.bmWidthBytes) * std::abs(section.dsBm.bmHeight);
+  long long bytes = static_cast<long long>(section.dsBm.bmWidthBytes) * std::abs(section.dsBm.bmHeight);
+  return std::max(bytes, 0LL);
 }
 
 bool DibBitmap::AdoptSection(HDC sectionDc) {
@@ -584,7 +650,8 @@ bool DibBitmap::AdoptSection(HDC sectionDc) {
   void* bits = nullptr;
   bitmap_.reset(CreateDIBSection(sectionDc, reinterpret_cast<BITMAPINFO*>(packed_.data()),
                                  DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap_ || !bits) return false;
+  // The section must hold every row its header describes, or the copies into it would run past it.
+  if (!bitmap_ || !bits || SectionBytes() < PixelDataSize()) return false;
   bits_ = bits;
   previous_ = SelectObject(memoryDc_.get(), bitmap_.get());
   if (previous_ == HGDI_ERROR) previous_ = nullptr;

@@ -63,6 +63,8 @@ class DibBitmap {
   static int ColourCount(const ByteArray& header);
   int RowBytes() const;
   static int AlignRow(int bitCount);
+  // Whether a picture of this size and depth fits what this class can hold (sizes from file headers).
+  static bool CanHold(long long width, long long height, int bitsPerPixel);
   static ByteArray InfoHeaderToBytes(const BITMAPINFOHEADER& header);
   static ByteArray FileHeaderToBytes(const BITMAPFILEHEADER& header);
 

@@ -64,6 +64,41 @@ void Fill(DibBitmap& bitmap, int left, int top, int right, int bottom, COLORREF 
   }
 }
 
+// A BMP file with the given information header size (40, 108 or 124), height sign, depth and
+// packing; table holds the colour table (or the three masks), rows the pixel data as written.
+ByteArray MakeBmp(unsigned headerBytes, int width, int height, int bits, unsigned compression,
+                  const ByteArray& table, const ByteArray& rows) {
+  ByteArray file(14 + headerBytes, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  PutLe(file, 10, static_cast<unsigned>(file.size() + table.size()), 4);
+  PutLe(file, 14, headerBytes, 4);
+  PutLe(file, 18, static_cast<unsigned>(width), 4);
+  PutLe(file, 22, static_cast<unsigned>(height), 4);
+  PutLe(file, 26, 1, 2);
+  PutLe(file, 28, static_cast<unsigned>(bits), 2);
+  PutLe(file, 30, compression, 4);
+  PutLe(file, 34, static_cast<unsigned>(rows.size()), 4);
+  file.insert(file.end(), table.begin(), table.end());
+  file.insert(file.end(), rows.begin(), rows.end());
+  PutLe(file, 2, static_cast<unsigned>(file.size()), 4);
+  return file;
+}
+
+// Rows of a 32-bit picture, bottom row first unless topDown, every pixel colourAt(x, y).
+template <typename ColourAt>
+ByteArray Rows32(int width, int height, bool topDown, ColourAt colourAt) {
+  ByteArray rows;
+  for (int i = 0; i < height; ++i) {
+    int y = topDown ? i : height - 1 - i;
+    for (int x = 0; x < width; ++x) {
+      COLORREF c = colourAt(x, y);
+      rows.insert(rows.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 0});
+    }
+  }
+  return rows;
+}
+
 int CountTempFiles(const std::string& pattern) {
   TextArray found;
   FindFiles(GetTempFolder(), pattern, &found);
@@ -196,6 +231,8 @@ TEST(DibBitmap, CanvasTooLargeFailsCleanly) {
       {INT_MAX, 1, 32},        // the bit count of one row overflows 32 bits
       {1, INT_MAX, 32},
       {INT_MAX, INT_MAX, 1},
+      {INT_MAX, 1, 1},         // 268 MB of one row, but past the 32-bit bit count GDI works with
+      {INT_MAX - 30, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
@@ -279,10 +316,8 @@ TEST(DibBitmap, LoadBmpBytesRefusesWhatItCannotReadSafely) {
   DibBitmap palettedSource;
   ASSERT_EQ(palettedSource.Create(4, 3, 8), 1);
   ByteArray paletted = palettedSource.ToBmpFileBytes();
-  // An 8-bit file whose colours-used field says 16 and whose colour table has only 16 entries.
-  ByteArray shortTable(paletted.begin(), paletted.begin() + 54 + 64);
-  shortTable.insert(shortTable.end(), paletted.end() - 12, paletted.end());
-  PutLe(shortTable, 46, 16, 4);
+  ByteArray tooManyColours = paletted;
+  PutLe(tooManyColours, 46, 257, 4);
   struct Case {
     const char* name;
     ByteArray file;
@@ -302,7 +337,10 @@ TEST(DibBitmap, LoadBmpBytesRefusesWhatItCannotReadSafely) {
       {"two planes", with(26, 2, 2)},
       {"run-length packed", with(30, BI_RLE8, 4)},
       {"larger header", with(14, 108, 4)},
-      {"short colour table", shortTable},
+      {"more colours than the depth holds", tooManyColours},
+      {"rows inside the headers", with(10, 40, 4)},
+      {"rows past the end", with(10, static_cast<unsigned>(good.size()), 4)},
+      {"rows offset far beyond", with(10, 0xFFFFFFF0u, 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,6 +376,84 @@ class PrivateTempFolder {
   std::string oldTmp_ = Read("TMP"), oldTemp_ = Read("TEMP");
   TestFolder folder_;
 };
+
+// A short colour table (colours used below the depth's count) and a gap before the rows: the
+// pixels are read where the file says they are.
+TEST(DibBitmap, LoadBmpBytesFollowsColoursUsedAndTheRowOffset) {
+  ByteArray table = {0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};   // black, red, blue
+  ByteArray rows = {2, 0, 1, 1, 0, 0, 0, 0};   // bottom row: blue, black, red, red; top row black
+  ByteArray file = MakeBmp(40, 4, 2, 8, BI_RGB, table, rows);
+  PutLe(file, 46, 3, 4);
+  DibBitmap bitmap;
+  ASSERT_EQ(bitmap.LoadBmpBytes(file), 1);
+  EXPECT_EQ(bitmap.GetPixelColour(0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(bitmap.GetPixelColour(2, 1), RGB(255, 0, 0));
+  EXPECT_EQ(bitmap.GetPixelColour(3, 1), RGB(255, 0, 0));
+  EXPECT_EQ(bitmap.GetPixelColour(0, 0), RGB(0, 0, 0));
+
+  ByteArray gap = MakeBmp24(3, 2, Pattern);
+  gap.insert(gap.begin() + 54, 10, 0xEE);
+  PutLe(gap, 10, 64, 4);
+  PutLe(gap, 2, static_cast<unsigned>(gap.size()), 4);
+  ASSERT_EQ(bitmap.LoadBmpBytes(gap), 1);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(bitmap.GetPixelColour(x, y), Pattern(x, y)) << x << "," << y;
+  }
+}
+
+// Files whose headers promise more than they carry: the loader must refuse them, not read past
+// them or allocate what they claim.
+TEST(DibBitmap, LoadImageBytesChecksTheHeaderAgainstTheData) {
+  ByteArray v5 = MakeBmp(124, 40, 30, 32, BI_RGB, {}, Rows32(40, 30, false, Pattern));
+  ByteArray oneBit = MakeBmp(40, 64, 64, 1, BI_RGB, {0, 0, 0, 0, 255, 255, 255, 0}, ByteArray(8 * 64, 0x55));
+  ByteArray rle = MakeBmp(40, 8, 2, 8, BI_RLE8, ByteArray(1024, 0), {8, 1, 0, 0, 8, 2, 0, 1});
+  ByteArray rleLong = rle;
+  PutLe(rleLong, 34, 4096, 4);
+  ByteArray claimsHuge = MakeBmp(40, 8000, 8000, 24, BI_RGB, {}, ByteArray(3000, 0));
+  ByteArray zeroWidth = MakeBmp(40, 0, 4, 24, BI_RGB, {}, ByteArray(48, 0));
+  ByteArray zeroHeight = MakeBmp(40, 4, 0, 24, BI_RGB, {}, ByteArray(48, 0));
+  ByteArray rleTopDown = MakeBmp(40, 8, -2, 8, BI_RLE8, ByteArray(1024, 0), {8, 1, 0, 0, 8, 2, 0, 1});
+  ByteArray jpegInside = MakeBmp(40, 4, 4, 24, BI_JPEG, {}, ByteArray(64, 0));
+  struct Case {
+    const char* name;
+    ByteArray file;
+  } cases[] = {
+      {"32-bit V5 cut at 10%", ByteArray(v5.begin(), v5.begin() + static_cast<ptrdiff_t>(v5.size() / 10))},
+      {"32-bit V5 cut at 50%", ByteArray(v5.begin(), v5.begin() + static_cast<ptrdiff_t>(v5.size() / 2))},
+      {"1-bit cut", ByteArray(oneBit.begin(), oneBit.end() - 100)},
+      {"run-length packing longer than the file", rleLong},
+      {"run-length rows top-down", rleTopDown},
+      {"3 KB claiming 8000 x 8000", claimsHuge},
+      {"zero width", zeroWidth},
+      {"zero height", zeroHeight},
+      {"JPEG inside", jpegInside},
+      {"header size 200", [&] { ByteArray f = v5; PutLe(f, 14, 200, 4); return f; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DibBitmap bitmap;
+    ASSERT_EQ(bitmap.LoadImageBytes(MakeBmp24(2, 2, Pattern)), 1);
+    EXPECT_EQ(bitmap.LoadImageBytes(c.file), 0);
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.GetHBitmap(), nullptr);
+  }
+  // The whole files load.
+  for (const ByteArray* whole : {&v5, &oneBit, &rle}) {
+    DibBitmap bitmap;
+    EXPECT_EQ(bitmap.LoadImageBytes(*whole), 1);
+  }
+}
+
+TEST(DibBitmap, LoadImageBytesReadsTopDownRows) {
+  ByteArray file = MakeBmp(40, 5, -3, 32, BI_RGB, {}, Rows32(5, 3, true, Pattern));
+  DibBitmap bitmap;
+  ASSERT_EQ(bitmap.LoadImageBytes(file), 1);
+  EXPECT_EQ(bitmap.Width(), 5);
+  EXPECT_EQ(bitmap.Height(), 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(bitmap.GetPixelColour(x, y), Pattern(x, y)) << x << "," << y;
+  }
+}
 
 TEST(DibBitmap, LoadImageBytesLeavesNoTemporaryFile) {
   PrivateTempFolder temp;

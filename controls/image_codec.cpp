@@ -3,11 +3,17 @@
 #include <objbase.h>
 #include <gdiplus.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <optional>
 
+#include "controls/dib_bitmap.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "runtime/picture.h"
 
 namespace {
 
@@ -18,25 +24,6 @@ using Gdiplus::GpImage;
 using UniqueGpImage = UniqueOwner<HandleTraits<GpImage*, NullValue<GpImage*>, gp::GdipDisposeImage>>;
 using UniqueGpBitmap =
     UniqueOwner<HandleTraits<GpBitmap*, NullValue<GpBitmap*>, gp::GdipDisposeImage>>;
-
-ULONG_PTR moduleToken = 0;
-
-// GdiplusStartup/GdiplusShutdown for the life of a scope, nested in the module's lasting start-up.
-class GdiplusScope {
- public:
-  GdiplusScope() {
-    Gdiplus::GdiplusStartupInput input;
-    status_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-  }
-  ~GdiplusScope() { if (status_ == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token_); }
-  GdiplusScope(const GdiplusScope&) = delete;
-  GdiplusScope& operator=(const GdiplusScope&) = delete;
-  bool ok() const { return status_ == Gdiplus::Ok; }
-
- private:
-  ULONG_PTR token_ = 0;
-  Gdiplus::Status status_;
-};
 
 class GlobalLockScope {
  public:
@@ -135,21 +122,6 @@ bool IsBlank936(const std::string& text) {
   return true;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-void WriteWholeFile(const std::string& path, const ByteArray& bytes) {
-  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || bytes.size() > MAXDWORD) return;
-  DWORD written = 0;
-  WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 bool DecodeBitmap(IStream* stream, int flattenOnWhite, UniqueGpBitmap& bitmap) {
   if (gp::GdipCreateBitmapFromStream(stream, bitmap.put()) != Gdiplus::Ok) return false;
   if (!flattenOnWhite) return true;
@@ -209,18 +181,95 @@ bool Encode(const ByteArray& image, int encoder, int flattenOnWhite, ByteArray& 
   return ReadStreamBytes(output.get(), encoded);
 }
 
-int ReadImageSize(const ByteArray& source, bool height) {
-  if (source.empty()) return 0;
-  std::string text(source.begin(), source.end());
-  text.resize(strnlen(text.c_str(), text.size()));
-  bool isFile = FileExists(text) != 0;
-  GdiplusScope gdiplus;
-  if (!gdiplus.ok()) return 0;
+// Reads count bytes at an offset of an image; false when they are not all there.
+using ReadAt = std::function<bool(unsigned long long offset, unsigned char* out, size_t count)>;
+
+struct ImageSize {
+  long long width = 0;
+  long long height = 0;
+};
+
+unsigned BigEndian(const unsigned char* bytes, int count) {
+  unsigned value = 0;
+  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+unsigned LittleEndian(const unsigned char* bytes, int count) {
+  unsigned value = 0;
+  for (int i = count; i-- > 0;) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// The size in a JPEG's first frame header. Segments are walked by their lengths, so a damaged length
+// ends the walk at the end of the data instead of sending a decoder past it.
+ImageSize JpegSize(const ReadAt& read) {
+  unsigned long long at = 2;
+  unsigned char marker[2];
+  while (read(at, marker, 2)) {
+    if (marker[0] != 0xFF) return {};
+    unsigned char kind = marker[1];
+    if (kind == 0xFF) {   // fill byte
+      ++at;
+      continue;
+    }
+    if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD8)) {   // markers without a segment
+      at += 2;
+      continue;
+    }
+    if (kind == 0xD9 || kind == 0xDA) return {};   // image data or its end before any frame header
+    unsigned char segment[7];
+    if (!read(at + 2, segment, 2)) return {};
+    unsigned length = BigEndian(segment, 2);
+    if (length < 2) return {};
+    bool frame = kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
+    if (frame) {
+      if (length < 7 || !read(at + 2, segment, 7)) return {};
+      return {BigEndian(segment + 5, 2), BigEndian(segment + 3, 2)};
+    }
+    at += 2 + length;
+  }
+  return {};
+}
+
+// The size that the image's own header states, for the formats whose header says it plainly;
+// nothing for the others.
+std::optional<ImageSize> HeaderSize(const ReadAt& read) {
+  unsigned char head[26] = {};
+  if (!read(0, head, 2)) return ImageSize{};
+  if (head[0] == 0xFF && head[1] == 0xD8) return JpegSize(read);
+  if (head[0] == 0x89 && head[1] == 'P') {
+    static const unsigned char kPng[16] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                           0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (!read(0, head, 24) || memcmp(head, kPng, sizeof kPng) != 0) return ImageSize{};
+    return ImageSize{BigEndian(head + 16, 4), BigEndian(head + 20, 4)};
+  }
+  if (head[0] == 'G' && head[1] == 'I') {
+    if (!read(0, head, 10) || memcmp(head, "GIF8", 4) != 0) return ImageSize{};
+    return ImageSize{LittleEndian(head + 6, 2), LittleEndian(head + 8, 2)};
+  }
+  if (head[0] == 'B' && head[1] == 'M') {
+    if (!read(0, head, 18)) return ImageSize{};
+    if (LittleEndian(head + 14, 4) == 12) {   // the old core header: 16-bit sides
+      if (!read(0, head, 22)) return ImageSize{};
+      return ImageSize{LittleEndian(head + 18, 2), LittleEndian(head + 20, 2)};
+    }
+    if (!read(0, head, 26)) return ImageSize{};
+    // Rows stored top-down give a negative height.
+    long long height = static_cast<int32_t>(LittleEndian(head + 22, 4));
+    return ImageSize{static_cast<int32_t>(LittleEndian(head + 18, 4)), height < 0 ? -height : height};
+  }
+  return std::nullopt;
+}
+
+// Other formats are measured by GDI+, which decodes them.
+int DecodedImageSize(const std::string& path, const ByteArray& source, bool height) {
+  EnsureGdiplusStarted();
   UniqueHglobal block;
   ComPtr<IStream> stream;
   UniqueGpImage image;
-  if (isFile) {
-    gp::GdipLoadImageFromFile(AsWide(AnsiToUtf16(text)), image.put());
+  if (!path.empty()) {
+    gp::GdipLoadImageFromFile(AsWide(AnsiToUtf16(path)), image.put());
   } else {
     block = CopyToGlobal(source);
     if (!block || FAILED(CreateStreamOnHGlobal(block.get(), FALSE, stream.put()))) return 0;
@@ -237,13 +286,44 @@ int ReadImageSize(const ByteArray& source, bool height) {
   return static_cast<int>(value);
 }
 
+// Sizes come from the headers before any decoder sees the image: a damaged header must not reach
+// a decoder, and a picture larger than the program can hold is refused (0) before anything
+// allocates room for it.
+int ReadImageSize(const ByteArray& source, bool height) {
+  if (source.empty()) return 0;
+  std::string text(source.begin(), source.end());
+  text.resize(strnlen(text.c_str(), text.size()));
+  bool isFile = FileExists(text) != 0;
+  UniqueFile file;
+  if (isFile) {
+    file.reset(CreateFileW(AsWide(AnsiToUtf16(text)), FILE_GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
+  }
+  ReadAt read = [&](unsigned long long offset, unsigned char* out, size_t count) {
+    if (!isFile) {
+      if (offset > source.size() || source.size() - offset < count) return false;
+      memcpy(out, source.data() + offset, count);
+      return true;
+    }
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD done = 0;
+    return offset <= LLONG_MAX && SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN) &&
+           ReadFile(file.get(), out, static_cast<DWORD>(count), &done, nullptr) && done == count;
+  };
+  std::optional<ImageSize> size = HeaderSize(read);
+  if (!size) {
+    file.reset();
+    return DecodedImageSize(isFile ? text : std::string(), source, height);
+  }
+  if (size->width < 1 || size->height < 1 || !DibBitmap::CanHold(size->width, size->height, 32)) return 0;
+  return static_cast<int>(height ? size->height : size->width);
+}
+
 }  // namespace
 
-void InitImageCodecModule() {
-  if (moduleToken != 0) return;
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&moduleToken, &input, nullptr);
-}
+void InitImageCodecModule() { EnsureGdiplusStarted(); }
 
 std::string DetectImageType(const std::string& path) {
   return DetectImageTypeWide(AsWide(AnsiToUtf16(path)));
@@ -285,7 +365,7 @@ std::string ReencodeTargetPath(const std::string& outputPath, int encoder) {
   if (IsBlank936(outputPath)) return {};
   std::string extension = EncoderExtension(encoder);
   size_t n = extension.size();
-  if (outputPath.size() >= n && LowerAscii(outputPath.substr(outputPath.size() - n)) == extension) {
+  if (outputPath.size() >= n && LowerAscii936(outputPath.substr(outputPath.size() - n)) == extension) {
     return outputPath;
   }
   return outputPath + extension;
@@ -295,12 +375,14 @@ int ReencodeImage(const ByteArray& image, int encoder, const std::string& output
                   ByteArray* outputBytes, int flattenOnWhite) {
   if (image.size() <= 2) return 0;
   ByteArray encoded;
-  {
-    GdiplusScope gdiplus;
-    if (!Encode(image, encoder, flattenOnWhite, encoded)) return 0;
-  }
+  EnsureGdiplusStarted();
+  if (!Encode(image, encoder, flattenOnWhite, encoded)) return 0;
+  // A file that could not be written is a failure: the caller would otherwise report a page
+  // as saved that is not on disk.
   std::string target = ReencodeTargetPath(outputPath, encoder);
-  if (!target.empty()) WriteWholeFile(target, encoded);
+  if (!target.empty() && !WriteWholeFile(AsWide(AnsiToUtf16(target)), encoded.data(), encoded.size())) {
+    return 0;
+  }
   if (outputBytes) *outputBytes = std::move(encoded);
   return 1;
 }

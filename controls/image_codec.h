@@ -1,5 +1,5 @@
 // Image type detection from a file's first 16 bytes, re-encoding through the GDI+ standard
-// encoders, and image sizes read through GDI+. Encoder numbers: 1 BMP, 2 JPEG, 3 GIF, 4 TIFF,
+// encoders, and image sizes. Encoder numbers: 1 BMP, 2 JPEG, 3 GIF, 4 TIFF,
 // 5 PNG; any other number selects no encoder. Paths are code-page-936 texts.
 #pragma once
 
@@ -23,11 +23,12 @@ std::string EncoderExtension(int encoder);   // ".bmp", ".jpg", ".gif", ".tiff",
 // extension appended unless it already ends with it (ASCII letters compared in any case).
 std::string ReencodeTargetPath(const std::string& outputPath, int encoder);
 
-// 1 when the image was decoded and encoded (the file write itself is not checked), else 0 with
-// no file written and outputBytes untouched. flattenOnWhite composes transparency over white.
+// 1 when the image was decoded, encoded and (given a path) written whole, else 0 with outputBytes
+// untouched. flattenOnWhite composes transparency over white.
 int ReencodeImage(const ByteArray& image, int encoder, const std::string& outputPath = {},
                   ByteArray* outputBytes = nullptr, int flattenOnWhite = 0);
 
-// source holds a file path as text (up to its first zero byte) or the image bytes; 0 = unknown.
+// source holds a file path as text (up to its first zero byte) or the image bytes; 0 = unknown, or
+// larger than a picture the program can hold. PNG, JPEG, GIF and BMP sizes come from their headers.
 int GetImageWidth(const ByteArray& source);
 int GetImageHeight(const ByteArray& source);

@@ -425,11 +425,10 @@ TEST_F(ImageCodec, ReencodeWritesWholeNewFiles) {
   EXPECT_EQ(FileExists(bmpTarget), 0);
 }
 
-TEST_F(ImageCodec, BlankOrUnwritableOutputPathStillGivesTheBytes) {
+TEST_F(ImageCodec, BlankOutputPathStillGivesTheBytes) {
   TestFolder folder;
   ByteArray png = EncodePng(MakeBlocks(8, 8));
-  for (const std::string& path : {std::string("   "), std::string(" \xA1\xA1 "), std::string(),
-                                  folder / "no such folder\\x.png"}) {
+  for (const std::string& path : {std::string("   "), std::string(" \xA1\xA1 "), std::string()}) {
     SCOPED_TRACE(path);
     ByteArray output;
     EXPECT_EQ(ReencodeImage(png, 5, path, &output), 1);
@@ -439,6 +438,23 @@ TEST_F(ImageCodec, BlankOrUnwritableOutputPathStillGivesTheBytes) {
   }
   EXPECT_EQ(CountFiles(folder), 0);
   EXPECT_EQ(FileExists("   .png"), 0);
+}
+
+// A file that cannot be written is a failure, and the output bytes stay as they were.
+TEST_F(ImageCodec, UnwritableOutputPathFails) {
+  TestFolder folder;
+  std::string busy = folder.Write("busy.png", "old");
+  UniqueFile held(CreateFileW(AsWide(AnsiToUtf16(busy)), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  ByteArray png = EncodePng(MakeBlocks(8, 8));
+  for (const std::string& path : {folder / "no such folder\\x.png", busy}) {
+    SCOPED_TRACE(path);
+    ByteArray output = {1, 2, 3};
+    EXPECT_EQ(ReencodeImage(png, 5, path, &output), 0);
+    EXPECT_EQ(output, ByteArray({1, 2, 3}));
+  }
+  held.reset();
+  EXPECT_EQ(ReadAll(busy), BytesOf("old"));
 }
 
 TEST_F(ImageCodec, GifIsEncodedButNotCheckedHere) {
@@ -502,5 +518,54 @@ TEST_F(ImageCodec, ImageSizeFromPathOrBytes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GetImageWidth(c.source), c.width);
     EXPECT_EQ(GetImageHeight(c.source), c.height);
+  }
+}
+
+// Sizes read from headers alone: damaged headers give 0 without reaching a decoder, and sizes that
+// no picture of the program could hold give 0 before anything is allocated for them.
+TEST_F(ImageCodec, ImageSizeFromHeaders) {
+  // SOI, an APP0 segment, then a baseline frame header (precision 8, height, width, 3 components).
+  auto jpeg = [](const char* app0Length, const char* heightWidth) {
+    std::string hex = std::string("FFD8FFE0") + app0Length + "4A46494600010100000100010000" + "FFC0001108" +
+                      heightWidth + "03012200021101031101";
+    ByteArray bytes = Hex(hex.c_str());
+    bytes.resize(1024, 0);
+    return bytes;
+  };
+  ByteArray jpegFillBytes = Hex("FFD8FFFFFFC0001108000A000C03012200021101031101");
+  ByteArray pngHuge = Hex("89504E470D0A1A0A0000000D49484452000075300000753008060000001F15C489");
+  ByteArray pngTooWide = Hex("89504E470D0A1A0A0000000D494844527FFFFFFF0000000108060000001F15C489");
+  ByteArray pngLarge = Hex("89504E470D0A1A0A0000000D4948445200004E2000004E2008060000001F15C489");
+  ByteArray bmpTopDown = Hex("424D0000000000000000360000002800000005000000FDFFFFFF01002000");
+  ByteArray bmpCore = Hex("424D00000000000000001A0000000C00000007000900010018000000");
+  ByteArray gif = Hex("474946383961050007000000");
+  struct Case {
+    const char* name;
+    ByteArray source;
+    int width, height;
+  } cases[] = {
+      {"JPEG frame 480 x 640", jpeg("0010", "01E00280"), 640, 480},
+      {"JPEG after fill bytes", jpegFillBytes, 12, 10},
+      {"JPEG APP0 length 0xFFFF", jpeg("FFFF", "01E00280"), 0, 0},
+      {"JPEG APP0 length 1", jpeg("0001", "01E00280"), 0, 0},
+      {"JPEG without a frame header", Hex("FFD8FFDA000C03010002110311003F00FFD9"), 0, 0},
+      {"1 KB JPEG claiming 30000 x 30000", jpeg("0010", "75307530"), 0, 0},
+      {"PNG claiming 30000 x 30000", pngHuge, 0, 0},
+      {"PNG claiming 0x7FFFFFFF x 1", pngTooWide, 0, 0},
+      {"PNG 20000 x 20000", pngLarge, 20000, 20000},
+      {"PNG cut inside IHDR", ByteArray(pngLarge.begin(), pngLarge.begin() + 20), 0, 0},
+      {"BMP with top-down rows", bmpTopDown, 5, 3},
+      {"BMP core header", bmpCore, 7, 9},
+      {"GIF", gif, 5, 7},
+  };
+  TestFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetImageWidth(c.source), c.width);
+    EXPECT_EQ(GetImageHeight(c.source), c.height);
+    std::string path = folder.Write("头.img", AsText(c.source));
+    ByteArray pathBytes(path.begin(), path.end());
+    EXPECT_EQ(GetImageWidth(pathBytes), c.width);
+    EXPECT_EQ(GetImageHeight(pathBytes), c.height);
   }
 }

@@ -3,6 +3,7 @@
 #include "controls/gdiplus_owners.h"
 #include "foundation/handles.h"
 #include "foundation/text.h"
+#include "runtime/picture.h"
 
 GUID FrameDimensionTime{};
 const char kLoadingDialogClass[] = "NubraLoadDialog";
@@ -10,7 +11,6 @@ const char kLoadingDialogClass[] = "NubraLoadDialog";
 namespace {
 
 // GDI+ stays started until the process ends, so the token is never handed back.
-ULONG_PTR gdiplusToken = 0;
 
 void RegisterLoadingDialogClass() {
   WNDCLASSEXA record{};
@@ -31,8 +31,7 @@ static_assert(sizeof(WNDCLASSEXA) == 48, "class record of the loading dialog");
 #endif
 
 void InitLoadingDialogModule() {
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
+  EnsureGdiplusStarted();
   ByteArray text = AnsiToUtf16("{6AEDBD6D-3FB5-418A-83A6-7F45229DC872}");
   CLSIDFromString(const_cast<LPOLESTR>(AsWide(text)), &FrameDimensionTime);
   RegisterLoadingDialogClass();

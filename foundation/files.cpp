@@ -95,19 +95,6 @@ int CompareTexts(const std::string& a, const std::string& b) {
   return a.compare(b);
 }
 
-std::string UpperAscii936(const std::string& text) {
-  std::string upper = text;
-  for (size_t i = 0; i < upper.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(upper[i]);
-    if (IsLeadByte936(byte)) {
-      ++i;
-    } else if (byte >= 'a' && byte <= 'z') {
-      upper[i] = static_cast<char>(byte - 'a' + 'A');
-    }
-  }
-  return upper;
-}
-
 std::vector<std::string> SplitPatterns(const std::string& patterns) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -204,6 +191,34 @@ std::string GetSpecialFolderPath(int type, std::optional<int> csidl) {
   int folder = csidl ? *csidl : CsidlOfType(type);
   if (!SHGetSpecialFolderPathW(nullptr, buffer, folder, FALSE)) return {};
   return WideFolderToAnsi(buffer);
+}
+
+std::string OwnProgramPath() {
+  // Grown until the name fits: a program in a folder deeper than MAX_PATH still finds itself.
+  for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+    std::wstring path(size, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
+    if (length == 0) return {};
+    if (length < size) return Utf16ToAnsi(WideTextToBytes(path.substr(0, length).c_str()));
+  }
+  return {};
+}
+
+bool WriteWholeFile(const wchar_t* path, const void* data, size_t size) {
+  UniqueFile file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  bool whole = true;
+  // In pieces: one WriteFile of hundreds of megabytes can fail where smaller ones do not.
+  for (size_t at = 0; at < size && whole;) {
+    auto piece = static_cast<DWORD>(std::min<size_t>(size - at, 1 << 20));
+    DWORD written = 0;
+    whole = WriteFile(file.get(), bytes + at, piece, &written, nullptr) && written == piece;
+    at += piece;
+  }
+  file.reset();
+  if (!whole) DeleteFileW(path);
+  return whole;
 }
 
 std::string GetTempFolder() { return GetSpecialFolderPath(11); }

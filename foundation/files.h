@@ -26,6 +26,9 @@ bool ReadFileBytes(const std::string& path, ByteArray* bytes);
 
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
 std::string GetTempFolder();
+std::string OwnProgramPath();   // this program's file; "" when it cannot be read
+// Creates or truncates the file and writes all bytes; a file not written whole is deleted.
+bool WriteWholeFile(const wchar_t* path, const void* data, size_t size);
 
 int DeleteFolderTree(const std::string& folder);
 int CreateFolderPath(const std::string& folder);

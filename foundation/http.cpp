@@ -16,20 +16,6 @@ const char kCrLf[] = "\r\n";
 const size_t kReadPieceSize = 1024;
 const DWORD kResponseHeaderBufferSize = 5000;
 
-// Lower-cases ASCII letters but leaves both bytes of a double-byte character alone.
-std::string LowerAscii936(const std::string& text) {
-  std::string lower = text;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(lower[i]);
-    if (IsLeadByte936(byte)) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      lower[i] = static_cast<char>(byte + ('a' - 'A'));
-    }
-  }
-  return lower;
-}
-
 size_t Find(const std::string& text, const std::string& what, size_t from, bool ignoreCase) {
   return ignoreCase ? LowerAscii936(text).find(LowerAscii936(what), from) : text.find(what, from);
 }
@@ -104,28 +90,35 @@ bool OpenHttpRequest(const HttpRequestOptions& options, const std::string& heade
   return static_cast<bool>(open.request);
 }
 
-void SendBody(HINTERNET request, const std::string& headers, const ByteArray& body) {
+bool SendBody(HINTERNET request, const std::string& headers, const ByteArray& body) {
   INTERNET_BUFFERSA buffers{};
   buffers.dwStructSize = sizeof(buffers);
   buffers.lpcszHeader = headers.c_str();
   buffers.dwHeadersLength = static_cast<DWORD>(headers.size());
   buffers.dwBufferTotal = static_cast<DWORD>(body.size());
-  if (!HttpSendRequestExA(request, &buffers, nullptr, HSR_INITIATE, 0)) return;
+  if (!HttpSendRequestExA(request, &buffers, nullptr, HSR_INITIATE, 0)) return false;
   size_t chunk = static_cast<size_t>(HttpUploadChunkSize > 0 ? HttpUploadChunkSize : 0x100000);
-  for (size_t at = 0; at < body.size(); at += chunk) {
+  bool whole = true;
+  for (size_t at = 0; at < body.size() && whole; at += chunk) {
     DWORD written = 0;
     DWORD size = static_cast<DWORD>(std::min(chunk, body.size() - at));
-    if (!InternetWriteFile(request, body.data() + at, size, &written)) break;
+    whole = InternetWriteFile(request, body.data() + at, size, &written) && written == size;
   }
-  HttpEndRequestA(request, nullptr, 0, 0);
+  // The request is ended even after a failed write, so the connection is left in order.
+  return HttpEndRequestA(request, nullptr, 0, 0) && whole;
 }
 
-void Send(HINTERNET request, const HttpRequestOptions& options, const std::string& headers) {
+bool Send(HINTERNET request, const HttpRequestOptions& options, const std::string& headers) {
   if (HttpMethodName(options.method) == "GET") {
-    HttpSendRequestA(request, headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0);
-    return;
+    return HttpSendRequestA(request, headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0);
   }
-  SendBody(request, headers, options.bodyBytes.empty() ? BytesOf(options.bodyText) : options.bodyBytes);
+  return SendBody(request, headers, options.bodyBytes.empty() ? BytesOf(options.bodyText) : options.bodyBytes);
+}
+
+int ReadStatus(HINTERNET request) {
+  DWORD status = 0, size = sizeof(status);
+  if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+  return static_cast<int>(status);
 }
 
 ByteArray ReadBody(HINTERNET request) {
@@ -155,11 +148,15 @@ std::string ReadResponseHeaders(HINTERNET request) {
 }  // namespace
 
 ByteArray HttpRequest(const HttpRequestOptions& options) {
+  if (options.status) *options.status = 0;
   if (!IsSafeRequest(options)) return {};
   std::string headers = HttpRequestHeaders(options);
   OpenRequest open;
   if (!OpenHttpRequest(options, headers, open)) return {};
-  Send(open.request.get(), options, headers);
+  // A request that did not go out whole has no answer to read: whatever came back would belong
+  // to a request the server never saw in full.
+  if (!Send(open.request.get(), options, headers)) return {};
+  if (options.status) *options.status = ReadStatus(open.request.get());
   ByteArray body = ReadBody(open.request.get());
   std::string responseHeaders = ReadResponseHeaders(open.request.get());
   open.request.reset();
@@ -175,7 +172,12 @@ ByteArray HttpRequest(const HttpRequestOptions& options) {
 std::string HttpGetText(const std::string& url) {
   HttpRequestOptions options;
   options.url = url;
-  std::string text = TextOf(HttpRequest(options));
+  int status = 0;
+  options.status = &status;
+  ByteArray body = HttpRequest(options);
+  // An error page is no answer: the caller gets the empty text of any other failure.
+  if (status < 200 || status > 299) return {};
+  std::string text = TextOf(body);
   return text.substr(0, text.find('\0'));
 }
 

@@ -31,9 +31,12 @@ struct HttpRequestOptions {
   bool completeHeaders = true;
   bool normaliseHeaderNames = true;
   bool socksProxy = false;
+  int* status = nullptr;                  // receives the response status; 0 when no answer came
 };
 
+// The response body whatever its status; empty when the request could not be sent whole.
 ByteArray HttpRequest(const HttpRequestOptions& options);
+// The body of a 2xx answer up to its first zero byte; empty on any failure or other status.
 std::string HttpGetText(const std::string& url);
 
 // The pieces of a request, as HttpRequest forms them.

@@ -428,6 +428,40 @@ TEST(HttpGetText, TextUpToTheFirstZeroByte) {
   EXPECT_EQ(HttpGetText("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/"), "");
 }
 
+// The status comes back with the body; a request that never went out has status 0 and no body,
+// and HttpGetText takes only a 2xx answer as a reply.
+TEST(HttpRequest, StatusAndFailedSendAreReported) {
+  TestHttpServer server([](const ReceivedRequest& request) {
+    if (request.requestLine.find("/error") != std::string::npos) return Reply(500, "oops");
+    return Reply(200, "fine");
+  });
+  struct Case {
+    std::string url;
+    int method;
+    int status;
+    std::string body;
+  } cases[] = {
+      {server.Url("/ok"), kGet, 200, "fine"},
+      {server.Url("/error"), kGet, 500, "oops"},
+      {server.Url("/ok"), kPost, 200, "fine"},
+      {"http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", kGet, 0, ""},
+      {"http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", kPost, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url + " " + HttpMethodName(c.method));
+    int status = -1;
+    HttpRequestOptions options;
+    options.url = c.url;
+    options.method = c.method;
+    options.bodyText = "x=1";
+    options.status = &status;
+    EXPECT_EQ(Text(HttpRequest(options)), c.body);
+    EXPECT_EQ(status, c.status);
+  }
+  EXPECT_EQ(HttpGetText(server.Url("/ok")), "fine");
+  EXPECT_EQ(HttpGetText(server.Url("/error")), "");
+}
+
 TEST(HttpRequest, HttpsWithTrustedAndUntrustedCertificates) {
   TestHttpServer server([](const ReceivedRequest& request) { return Reply(200, "secure " + request.body); });
   std::string trusted = HttpsUrl(server, "/s");

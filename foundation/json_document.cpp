@@ -17,16 +17,6 @@ constexpr double kEpochDays = 25569.333333333332;
 
 std::wstring FromAnsi(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 
-std::wstring FromWide(const ByteArray& utf16) {
-  std::wstring text;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    auto unit = static_cast<wchar_t>(utf16[i] | (utf16[i + 1] << 8));
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
-
 ByteArray ToWide(const std::wstring& text) {
   ByteArray bytes;
   bytes.reserve(text.size() * 2 + 2);
@@ -119,7 +109,7 @@ bool JsonDocument::CreateFromTextW(const std::optional<ByteArray>& text, bool de
     if (errorPosition) *errorPosition = 0;
     return true;
   }
-  return Parse(FromWide(*text), decodeEscapes, containersOnly, errorCode, errorPosition);
+  return Parse(WideTextOf(*text), decodeEscapes, containersOnly, errorCode, errorPosition);
 }
 
 void JsonDocument::Clear() noexcept { Destroy(); }
@@ -147,7 +137,7 @@ JsonDocument JsonDocument::NewBool(bool value) {
 
 JsonDocument JsonDocument::NewStringW(const ByteArray& text) {
   JsonDocument document(JsonNode::Create());
-  document.root_->SetString(FromWide(text));
+  document.root_->SetString(WideTextOf(text));
   return document;
 }
 
@@ -187,7 +177,7 @@ bool JsonDocument::Parse(const std::wstring& text, bool decodeEscapes, bool cont
 
 bool JsonDocument::ParseW(const ByteArray& text, bool decodeEscapes, bool containersOnly, int* errorCode,
                           int* errorPosition) {
-  return Parse(FromWide(text), decodeEscapes, containersOnly, errorCode, errorPosition);
+  return Parse(WideTextOf(text), decodeEscapes, containersOnly, errorCode, errorPosition);
 }
 
 bool JsonDocument::ParseA(const std::string& text, bool decodeEscapes, bool containersOnly, int* errorCode,
@@ -200,7 +190,7 @@ std::wstring JsonDocument::ToText(const std::wstring& path, bool pretty, bool es
 }
 
 ByteArray JsonDocument::ToTextW(const ByteArray& path, bool pretty, bool escape, int initialSize) const {
-  return ToWide(ToText(FromWide(path), pretty, escape, initialSize));
+  return ToWide(ToText(WideTextOf(path), pretty, escape, initialSize));
 }
 
 std::string JsonDocument::ToTextA(const std::string& path, bool pretty, bool escape, int initialSize) const {
@@ -216,7 +206,7 @@ JsonNode* JsonDocument::Reach(const std::wstring& path) {
 int JsonDocument::GetTypeA(const std::string& path) const { return GetTypeW(ToWide(FromAnsi(path))); }
 
 int JsonDocument::GetTypeW(const ByteArray& path) const {
-  JsonNode* node = Find(FromWide(path));
+  JsonNode* node = Find(WideTextOf(path));
   return node ? static_cast<int>(node->Kind()) : -1;
 }
 
@@ -225,14 +215,14 @@ JsonDocument JsonDocument::GetParentA(const std::string& path) const {
 }
 
 JsonDocument JsonDocument::GetParentW(const ByteArray& path) const {
-  JsonNode* node = Find(FromWide(path));
+  JsonNode* node = Find(WideTextOf(path));
   return On(node ? node->Parent() : nullptr);
 }
 
 int JsonDocument::GetCountA(const std::string& path) const { return GetCountW(ToWide(FromAnsi(path))); }
 
 int JsonDocument::GetCountW(const ByteArray& path) const {
-  JsonNode* node = Find(FromWide(path));
+  JsonNode* node = Find(WideTextOf(path));
   return node ? node->Count() : 0;
 }
 
@@ -247,7 +237,7 @@ bool JsonDocument::RemoveKey(const std::wstring& path, const std::wstring& name)
 }
 
 bool JsonDocument::RemoveKeyW(const ByteArray& path, const ByteArray& name) {
-  return RemoveKey(FromWide(path), FromWide(name));
+  return RemoveKey(WideTextOf(path), WideTextOf(name));
 }
 
 bool JsonDocument::RemoveKeyA(const std::string& path, const std::string& name) {
@@ -260,12 +250,12 @@ bool JsonDocument::RemoveIndex(const std::wstring& path, int index) {
 }
 
 bool JsonDocument::RemoveIndexA(const std::string& path, int index) { return RemoveIndex(FromAnsi(path), index); }
-bool JsonDocument::RemoveIndexW(const ByteArray& path, int index) { return RemoveIndex(FromWide(path), index); }
+bool JsonDocument::RemoveIndexW(const ByteArray& path, int index) { return RemoveIndex(WideTextOf(path), index); }
 
 void JsonDocument::ClearAtA(const std::string& path) { ClearAtW(ToWide(FromAnsi(path))); }
 
 void JsonDocument::ClearAtW(const ByteArray& path) {
-  if (JsonNode* node = Reach(FromWide(path))) node->Empty();
+  if (JsonNode* node = Reach(WideTextOf(path))) node->Empty();
 }
 
 // The value's tree is copied before the path is made, so a value that shares this tree is
@@ -287,7 +277,7 @@ bool JsonDocument::SetMemberA(const std::string& path, const std::string& name, 
 }
 
 bool JsonDocument::SetMemberW(const ByteArray& path, const ByteArray& name, const JsonDocument& value) {
-  return SetMember(FromWide(path), FromWide(name), value);
+  return SetMember(WideTextOf(path), WideTextOf(name), value);
 }
 
 JsonDocument JsonDocument::GetMemberA(const std::string& path, const std::string& name) const {
@@ -296,12 +286,12 @@ JsonDocument JsonDocument::GetMemberA(const std::string& path, const std::string
 }
 
 JsonDocument JsonDocument::GetMemberW(const ByteArray& path, const ByteArray& name) const {
-  JsonNode* node = Find(FromWide(path));
-  return On(node ? node->FindMember(FromWide(name)) : nullptr);
+  JsonNode* node = Find(WideTextOf(path));
+  return On(node ? node->FindMember(WideTextOf(name)) : nullptr);
 }
 
 ByteArray JsonDocument::GetKeyNameW(const ByteArray& path) const {
-  JsonNode* node = Find(FromWide(path));
+  JsonNode* node = Find(WideTextOf(path));
   return ToWide(node ? node->Key() : std::wstring());
 }
 
@@ -328,7 +318,7 @@ bool JsonDocument::AppendA(const std::string& path, const JsonDocument& value) {
 }
 
 bool JsonDocument::AppendW(const ByteArray& path, const JsonDocument& value) {
-  return Insert(FromWide(path), std::nullopt, value);
+  return Insert(WideTextOf(path), std::nullopt, value);
 }
 
 bool JsonDocument::InsertA(const std::string& path, int index, const JsonDocument& value) {
@@ -336,7 +326,7 @@ bool JsonDocument::InsertA(const std::string& path, int index, const JsonDocumen
 }
 
 bool JsonDocument::InsertW(const ByteArray& path, int index, const JsonDocument& value) {
-  return Insert(FromWide(path), index, value);
+  return Insert(WideTextOf(path), index, value);
 }
 
 JsonDocument JsonDocument::GetItemA(const std::string& path, int index) const {
@@ -345,7 +335,7 @@ JsonDocument JsonDocument::GetItemA(const std::string& path, int index) const {
 }
 
 JsonDocument JsonDocument::GetItemW(const ByteArray& path, int index) const {
-  JsonNode* node = Find(FromWide(path));
+  JsonNode* node = Find(WideTextOf(path));
   return On(node ? node->ChildAt(index) : nullptr);
 }
 
@@ -368,18 +358,18 @@ bool JsonDocument::SetItemA(const std::string& path, int index, const JsonDocume
 }
 
 bool JsonDocument::SetItemW(const ByteArray& path, int index, const JsonDocument& value) {
-  return SetItem(FromWide(path), index, value);
+  return SetItem(WideTextOf(path), index, value);
 }
 
 bool JsonDocument::ExistsW(const ByteArray& path) const {
-  std::wstring wide = FromWide(path);
+  std::wstring wide = WideTextOf(path);
   return !SplitPath(wide).empty() && Find(wide) != nullptr;
 }
 
 bool JsonDocument::ExistsA(const std::string& path) const { return ExistsW(ToWide(FromAnsi(path))); }
 
 JsonDocument JsonDocument::GetOrCreateA(const std::string& path) { return On(Reach(FromAnsi(path))); }
-JsonDocument JsonDocument::GetOrCreateW(const ByteArray& path) { return On(Reach(FromWide(path))); }
+JsonDocument JsonDocument::GetOrCreateW(const ByteArray& path) { return On(Reach(WideTextOf(path))); }
 
 bool JsonDocument::MakeKind(const std::wstring& path, JsonNodeKind kind) {
   JsonNode* node = Reach(path);
@@ -393,9 +383,9 @@ bool JsonDocument::MakeKind(const std::wstring& path, JsonNodeKind kind) {
 }
 
 bool JsonDocument::MakeObjectA(const std::string& path) { return MakeKind(FromAnsi(path), JsonNodeKind::Object); }
-bool JsonDocument::MakeObjectW(const ByteArray& path) { return MakeKind(FromWide(path), JsonNodeKind::Object); }
+bool JsonDocument::MakeObjectW(const ByteArray& path) { return MakeKind(WideTextOf(path), JsonNodeKind::Object); }
 bool JsonDocument::MakeArrayA(const std::string& path) { return MakeKind(FromAnsi(path), JsonNodeKind::Array); }
-bool JsonDocument::MakeArrayW(const ByteArray& path) { return MakeKind(FromWide(path), JsonNodeKind::Array); }
+bool JsonDocument::MakeArrayW(const ByteArray& path) { return MakeKind(WideTextOf(path), JsonNodeKind::Array); }
 
 template <typename Setter>
 bool JsonDocument::SetAt(const std::wstring& path, Setter setter) {
@@ -410,23 +400,23 @@ bool JsonDocument::SetTextA(const std::string& path, const std::string& text) {
 }
 
 bool JsonDocument::SetTextW(const ByteArray& path, const ByteArray& text) {
-  return SetAt(FromWide(path), [&](JsonNode* node) { node->SetString(FromWide(text)); });
+  return SetAt(WideTextOf(path), [&](JsonNode* node) { node->SetString(WideTextOf(text)); });
 }
 
 bool JsonDocument::SetNullW(const ByteArray& path) {
-  return SetAt(FromWide(path), [](JsonNode* node) { node->SetNull(); });
+  return SetAt(WideTextOf(path), [](JsonNode* node) { node->SetNull(); });
 }
 
 bool JsonDocument::SetNullA(const std::string& path) { return SetNullW(ToWide(FromAnsi(path))); }
 
 bool JsonDocument::SetBoolW(const ByteArray& path, bool value) {
-  return SetAt(FromWide(path), [&](JsonNode* node) { node->SetBool(value); });
+  return SetAt(WideTextOf(path), [&](JsonNode* node) { node->SetBool(value); });
 }
 
 bool JsonDocument::SetBoolA(const std::string& path, bool value) { return SetBoolW(ToWide(FromAnsi(path)), value); }
 
 bool JsonDocument::SetDoubleW(const ByteArray& path, double value) {
-  return SetAt(FromWide(path), [&](JsonNode* node) { node->SetDouble(value); });
+  return SetAt(WideTextOf(path), [&](JsonNode* node) { node->SetDouble(value); });
 }
 
 bool JsonDocument::SetDoubleA(const std::string& path, double value) {
@@ -434,7 +424,7 @@ bool JsonDocument::SetDoubleA(const std::string& path, double value) {
 }
 
 bool JsonDocument::SetFloatW(const ByteArray& path, float value) {
-  return SetAt(FromWide(path), [&](JsonNode* node) { node->SetFloat(value); });
+  return SetAt(WideTextOf(path), [&](JsonNode* node) { node->SetFloat(value); });
 }
 
 bool JsonDocument::SetFloatA(const std::string& path, float value) {
@@ -442,7 +432,7 @@ bool JsonDocument::SetFloatA(const std::string& path, float value) {
 }
 
 bool JsonDocument::SetDateTimeW(const ByteArray& path, double date) {
-  return SetAt(FromWide(path), [&](JsonNode* node) { node->SetDateTimeSeconds(JsonSecondsFromDate(date)); });
+  return SetAt(WideTextOf(path), [&](JsonNode* node) { node->SetDateTimeSeconds(JsonSecondsFromDate(date)); });
 }
 
 bool JsonDocument::SetDateTimeA(const std::string& path, double date) {
@@ -450,7 +440,7 @@ bool JsonDocument::SetDateTimeA(const std::string& path, double date) {
 }
 
 bool JsonDocument::SetInt64W(const ByteArray& path, int64_t value) {
-  return SetAt(FromWide(path), [&](JsonNode* node) { node->SetInt64(value); });
+  return SetAt(WideTextOf(path), [&](JsonNode* node) { node->SetInt64(value); });
 }
 
 bool JsonDocument::SetInt64A(const std::string& path, int64_t value) {
@@ -458,7 +448,7 @@ bool JsonDocument::SetInt64A(const std::string& path, int64_t value) {
 }
 
 bool JsonDocument::SetIntW(const ByteArray& path, int32_t value) {
-  return SetAt(FromWide(path), [&](JsonNode* node) { node->SetInt(value); });
+  return SetAt(WideTextOf(path), [&](JsonNode* node) { node->SetInt(value); });
 }
 
 bool JsonDocument::SetIntA(const std::string& path, int32_t value) { return SetIntW(ToWide(FromAnsi(path)), value); }
@@ -469,7 +459,7 @@ std::string JsonDocument::GetLiteralA(const std::string& path) const {
 }
 
 ByteArray JsonDocument::GetLiteralW(const ByteArray& path) const {
-  JsonNode* node = Find(FromWide(path));
+  JsonNode* node = Find(WideTextOf(path));
   return ToWide(node ? node->Literal() : std::wstring());
 }
 
@@ -490,7 +480,7 @@ std::wstring JsonDocument::Text(const std::wstring& path) const {
 }
 
 std::string JsonDocument::GetTextA(const std::string& path) const { return ToAnsi(Text(FromAnsi(path))); }
-ByteArray JsonDocument::GetTextW(const ByteArray& path) const { return ToWide(Text(FromWide(path))); }
+ByteArray JsonDocument::GetTextW(const ByteArray& path) const { return ToWide(Text(WideTextOf(path))); }
 
 bool JsonDocument::Bool(const std::wstring& path) const {
   JsonNode* node = Find(path);
@@ -520,7 +510,7 @@ int64_t JsonDocument::Int64(const std::wstring& path) const {
   if (!node) return 0;
   if (node->IsFloating()) return Truncate(node->DoubleValue());
   if (node->IsIntegral() || node->Kind() == JsonNodeKind::Boolean) return node->IntegerValue();
-  if (node->Kind() == JsonNodeKind::String) return _wtoi64(node->Text().c_str());
+  if (node->Kind() == JsonNodeKind::String) return ReadInteger(node->Text());
   return 0;
 }
 
@@ -530,15 +520,15 @@ int32_t JsonDocument::Int(const std::wstring& path) const {
   return Low32(Int64(path));
 }
 
-bool JsonDocument::GetBoolW(const ByteArray& path) const { return Bool(FromWide(path)); }
+bool JsonDocument::GetBoolW(const ByteArray& path) const { return Bool(WideTextOf(path)); }
 bool JsonDocument::GetBoolA(const std::string& path) const { return Bool(FromAnsi(path)); }
-double JsonDocument::GetDoubleW(const ByteArray& path) const { return Double(FromWide(path)); }
+double JsonDocument::GetDoubleW(const ByteArray& path) const { return Double(WideTextOf(path)); }
 double JsonDocument::GetDoubleA(const std::string& path) const { return Double(FromAnsi(path)); }
-float JsonDocument::GetFloatW(const ByteArray& path) const { return static_cast<float>(Double(FromWide(path))); }
+float JsonDocument::GetFloatW(const ByteArray& path) const { return static_cast<float>(Double(WideTextOf(path))); }
 float JsonDocument::GetFloatA(const std::string& path) const { return static_cast<float>(Double(FromAnsi(path))); }
-int64_t JsonDocument::GetInt64W(const ByteArray& path) const { return Int64(FromWide(path)); }
+int64_t JsonDocument::GetInt64W(const ByteArray& path) const { return Int64(WideTextOf(path)); }
 int64_t JsonDocument::GetInt64A(const std::string& path) const { return Int64(FromAnsi(path)); }
-int32_t JsonDocument::GetIntW(const ByteArray& path) const { return Int(FromWide(path)); }
+int32_t JsonDocument::GetIntW(const ByteArray& path) const { return Int(WideTextOf(path)); }
 int32_t JsonDocument::GetIntA(const std::string& path) const { return Int(FromAnsi(path)); }
 
 // A string is read as a count of seconds, as the tree stores dates; booleans, containers and
@@ -553,7 +543,7 @@ double JsonDocument::GetDateTimeA(const std::string& path) const {
 }
 
 int JsonDocument::GetKeysW(const ByteArray& path, std::vector<ByteArray>& keys) const {
-  JsonNode* node = Find(FromWide(path));
+  JsonNode* node = Find(WideTextOf(path));
   if (!node || node->Kind() != JsonNodeKind::Object) return 0;
   keys.clear();
   for (int i = 0; i < node->Count(); ++i) keys.push_back(ToWide(node->ChildAt(i)->Key()));
@@ -577,7 +567,7 @@ int JsonDocument::Children(const std::wstring& path, std::vector<JsonDocument>& 
 }
 
 int JsonDocument::GetChildrenW(const ByteArray& path, std::vector<JsonDocument>& children) const {
-  return Children(FromWide(path), children);
+  return Children(WideTextOf(path), children);
 }
 
 int JsonDocument::GetChildrenA(const std::string& path, std::vector<JsonDocument>& children) const {
@@ -585,7 +575,7 @@ int JsonDocument::GetChildrenA(const std::string& path, std::vector<JsonDocument
 }
 
 JsonDocument JsonDocument::CloneAtW(const ByteArray& path) {
-  JsonNode* node = Reach(FromWide(path));
+  JsonNode* node = Reach(WideTextOf(path));
   return node ? JsonDocument(DeepCopyNode(node)) : JsonDocument();
 }
 
@@ -600,7 +590,7 @@ bool JsonDocument::SortByKey(const std::wstring& path, bool descending, bool cas
 }
 
 bool JsonDocument::SortByKeyW(const ByteArray& path, bool descending, bool caseInsensitive) {
-  return SortByKey(FromWide(path), descending, caseInsensitive);
+  return SortByKey(WideTextOf(path), descending, caseInsensitive);
 }
 
 bool JsonDocument::SortByKeyA(const std::string& path, bool descending, bool caseInsensitive) {
@@ -613,7 +603,7 @@ void JsonDocument::SortWith(const std::wstring& path, JsonCompareRoutine compare
 }
 
 void JsonDocument::SortWithW(const ByteArray& path, JsonCompareRoutine compare, void* callerValue) {
-  SortWith(FromWide(path), compare, callerValue);
+  SortWith(WideTextOf(path), compare, callerValue);
 }
 
 void JsonDocument::SortWithA(const std::string& path, JsonCompareRoutine compare, void* callerValue) {
@@ -631,7 +621,7 @@ bool JsonDocument::MergeText(const std::wstring& path, const std::wstring& text,
 }
 
 bool JsonDocument::MergeTextW(const ByteArray& path, const ByteArray& text, bool decodeEscapes, bool addMissing) {
-  return MergeText(FromWide(path), FromWide(text), decodeEscapes, addMissing);
+  return MergeText(WideTextOf(path), WideTextOf(text), decodeEscapes, addMissing);
 }
 
 bool JsonDocument::MergeTextA(const std::string& path, const std::string& text, bool decodeEscapes,
@@ -687,7 +677,7 @@ bool JsonDocument::InsertMemberAt(const std::wstring& path, int position, const 
 
 bool JsonDocument::InsertMemberAtW(const ByteArray& path, int position, const ByteArray& name,
                                    const JsonDocument& value) {
-  return InsertMemberAt(FromWide(path), position, FromWide(name), value);
+  return InsertMemberAt(WideTextOf(path), position, WideTextOf(name), value);
 }
 
 bool JsonDocument::InsertMemberAtA(const std::string& path, int position, const std::string& name,

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include <ntsecapi.h>
+
 #include "foundation/text.h"
 
 #ifndef NDEBUG
@@ -94,14 +96,68 @@ std::wstring FormatG13(double value) {
 
 }  // namespace
 
-int JsonKeyHash(const std::wstring& key) {
-  uint32_t hash = 0;
-  for (size_t i = key.size(); i-- > 0;) {
-    auto unit = static_cast<uint16_t>(key[i]);
-    hash = hash * 31 + (unit >> 8);
-    hash = hash * 31 + (unit & 0xFF);
+// Member names come from the network, so the hash must not let a sender choose collisions: a plain
+// multiply-and-add hash gives one value to whole families of names (texts built from two characters
+// such as U+4E1F and U+4F40), and every lookup then compares against all of them. SipHash keyed with a
+// secret drawn once per process keeps chains short whatever the names.
+namespace {
+
+struct SipKey {
+  uint64_t k0 = 0;
+  uint64_t k1 = 0;
+};
+
+const SipKey& ProcessSipKey() {
+  static const SipKey key = [] {
+    uint64_t secret[2] = {};
+    RtlGenRandom(secret, sizeof(secret));
+    return SipKey{secret[0], secret[1]};
+  }();
+  return key;
+}
+
+uint64_t Rotate(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
+
+void SipRound(uint64_t v[4]) {
+  v[0] += v[1]; v[1] = Rotate(v[1], 13); v[1] ^= v[0]; v[0] = Rotate(v[0], 32);
+  v[2] += v[3]; v[3] = Rotate(v[3], 16); v[3] ^= v[2];
+  v[0] += v[3]; v[3] = Rotate(v[3], 21); v[3] ^= v[0];
+  v[2] += v[1]; v[1] = Rotate(v[1], 17); v[1] ^= v[2]; v[2] = Rotate(v[2], 32);
+}
+
+// SipHash-2-4 over the UTF-16LE bytes of the key.
+uint64_t SipHash(const SipKey& key, const std::wstring& text) {
+  uint64_t v[4] = {key.k0 ^ 0x736f6d6570736575ULL, key.k1 ^ 0x646f72616e646f6dULL,
+                   key.k0 ^ 0x6c7967656e657261ULL, key.k1 ^ 0x7465646279746573ULL};
+  const size_t length = text.size() * 2;
+  uint64_t word = 0;
+  int filled = 0;
+  auto absorb = [&](uint64_t block) {
+    v[3] ^= block;
+    SipRound(v);
+    SipRound(v);
+    v[0] ^= block;
+  };
+  for (wchar_t unit : text) {
+    word |= static_cast<uint64_t>(static_cast<uint16_t>(unit)) << (filled * 8);
+    filled += 2;
+    if (filled == 8) {
+      absorb(word);
+      word = 0;
+      filled = 0;
+    }
   }
-  return static_cast<int>(hash);
+  absorb(word | (static_cast<uint64_t>(length & 0xFF) << 56));
+  v[2] ^= 0xFF;
+  for (int round = 0; round < 4; ++round) SipRound(v);
+  return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+}  // namespace
+
+int JsonKeyHash(const std::wstring& key) {
+  uint64_t hash = SipHash(ProcessSipKey(), key);
+  return static_cast<int>(static_cast<uint32_t>(hash ^ (hash >> 32)));
 }
 
 JsonNode::JsonNode(JsonNodeKind kind) : kind_(kind) {

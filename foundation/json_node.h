@@ -101,6 +101,7 @@ class JsonNode {
   std::wstring literal_;
 };
 
+// Keyed with a secret of this process: equal names hash alike, chosen names cannot be made to.
 int JsonKeyHash(const std::wstring& key);
 
 #ifndef NDEBUG

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "foundation/json_test_support.h"
 
-TEST(JsonNode, KeyHashRunsOverTheBytesFromTheLast) {
-  EXPECT_EQ(JsonKeyHash(L""), 0);
-  EXPECT_EQ(JsonKeyHash(L"a"), 0x61);
-  EXPECT_EQ(JsonKeyHash(L"ab"), (0x62 * 31) * 31 + 0x61);
-  EXPECT_EQ(JsonKeyHash(L"\x4E2D"), 0x4E * 31 + 0x2D);
+TEST(JsonNode, KeyHashSpreadsNamesThatCollideUnderAPlainHash) {
+  EXPECT_EQ(JsonKeyHash(L"name"), JsonKeyHash(std::wstring(L"name")));
+  EXPECT_NE(JsonKeyHash(L"ab"), JsonKeyHash(L"ba"));
+  std::set<int> hashes;
+  for (int choice = 0; choice < 65536; ++choice) hashes.insert(JsonKeyHash(CollidingName(choice)));
+  EXPECT_GT(hashes.size(), 65000u);
 }
 
 TEST(JsonNode, ManyMembersStayFoundInInsertionOrder) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <new>
 #include <vector>
 
@@ -316,7 +317,7 @@ void JsonReader::FillValue(JsonNode* node, const std::wstring& token, int kind) 
       node->SetNumberToken(JsonNodeKind::Double, 0, ReadDecimal(token), token);
       break;
     default:
-      node->SetNumberToken(JsonNodeKind::Int64, _wtoi64(token.c_str()), 0, token);
+      node->SetNumberToken(JsonNodeKind::Int64, ReadInteger(token), 0, token);
       break;
   }
 }
@@ -457,6 +458,26 @@ int ClassifyToken(const std::wstring& token) {
 double ReadDecimal(const std::wstring& text) {
   std::string ansi = Utf16ToAnsi(WideTextToBytes(text.c_str()));
   return strtod(ansi.c_str(), nullptr);
+}
+
+// Digits beyond the 64-bit range give the nearest value that fits rather than a wrapped one, which
+// would turn a large count from the network into a negative one.
+int64_t ReadInteger(const std::wstring& text) {
+  size_t at = 0;
+  while (at < text.size() && iswspace(text[at])) ++at;
+  bool negative = at < text.size() && text[at] == L'-';
+  if (at < text.size() && (text[at] == L'-' || text[at] == L'+')) ++at;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : INT64_MAX;
+  uint64_t magnitude = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    auto digit = static_cast<uint64_t>(text[at] - L'0');
+    if (magnitude > (limit - digit) / 10) {
+      magnitude = limit;
+      break;
+    }
+    magnitude = magnitude * 10 + digit;
+  }
+  return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 void FreeJsonConstantCache() {}

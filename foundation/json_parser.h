@@ -3,6 +3,7 @@
 // comma after a closed container, text around the outermost container when containersOnly is set).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/json_node.h"
@@ -27,6 +28,7 @@ void UnescapeJsonString(std::wstring& text, bool decodeEscapes);
 int ClassifyToken(const std::wstring& token);   // 0 null, 3 boolean, 1 floating, 2 integral, -1 none
 bool IsNumberToken(const std::wstring& token, bool* floating);
 double ReadDecimal(const std::wstring& text);   // the text in code page 936, read as a decimal number
+int64_t ReadInteger(const std::wstring& text);   // leading digits; out of range gives INT64_MIN/MAX
 
 // The exit routines of the programs call this; the reader's constant texts need no freeing.
 void FreeJsonConstantCache();

@@ -7,6 +7,7 @@
 #include "foundation/handles.h"
 #include "foundation/json_document.h"
 #include "foundation/json_test_support.h"
+#include "foundation/json_writer.h"
 
 namespace {
 
@@ -317,6 +318,111 @@ TEST(JsonReader, HundredThousandLevelsParseWriteCopyAndRelease) {
     EXPECT_EQ(code, -5);
     EXPECT_EQ(position, depth + 1);
   }
+}
+
+TEST(JsonReader, NamesThatCollideUnderAPlainHashParseAndAreFound) {
+  LiveNodeCheck live;
+  const int count = 65536;
+  std::wstring text = L"{";
+  for (int choice = 0; choice < count; ++choice) {
+    if (choice > 0) text += L',';
+    text += L'"' + CollidingName(choice) + L"\":" + std::to_wstring(choice);
+  }
+  text += L'}';
+  JsonDocument document;
+  ASSERT_TRUE(document.ParseW(W(text)));
+  JsonNode* root = document.GetRootNode();
+  ASSERT_EQ(root->Count(), count);
+  for (int choice : {0, 1, 12345, 40000, count - 1}) {
+    JsonNode* member = root->FindMember(CollidingName(choice));
+    ASSERT_NE(member, nullptr) << choice;
+    EXPECT_EQ(member->IntegerValue(), choice);
+  }
+}
+
+// Thirty thousand nested objects: indented, the text stays a small multiple of the compact one and
+// reads back as the same document.
+TEST(JsonWriter, DeepNestingIndentsWithinAFixedMultiple) {
+  LiveNodeCheck live;
+  const int depth = 30000;
+  std::wstring objects;
+  for (int i = 0; i < depth; ++i) objects += L"{\"a\":";
+  objects += L"1" + std::wstring(depth, L'}');
+  JsonDocument document;
+  ASSERT_TRUE(document.ParseW(W(objects)));
+  std::wstring pretty = Str(document.ToTextW({}, true));
+  EXPECT_LT(pretty.size(), objects.size() * 16);
+  EXPECT_EQ(pretty.substr(0, 14), L"{\r\n\t\"a\":{\r\n\t\t\"");
+  EXPECT_NE(pretty.find(std::wstring(32, L'\t') + L"\"a\""), std::wstring::npos);
+  EXPECT_EQ(pretty.find(std::wstring(33, L'\t')), std::wstring::npos);
+  JsonDocument again;
+  ASSERT_TRUE(again.ParseW(W(pretty)));
+  EXPECT_EQ(Written(again), objects);
+}
+
+// A million levels, built node by node: the indented text is written (or refused) without an
+// exception leaving the writer.
+TEST(JsonWriter, MillionLevelsWriteWithoutAnException) {
+  LiveNodeCheck live;
+  const int depth = 1000000;
+  JsonNode* root = JsonNode::Create(JsonNodeKind::Object);
+  JsonNode* inner = root;
+  for (int i = 1; i < depth; ++i) {
+    JsonNode* child = JsonNode::Create(JsonNodeKind::Object);
+    ASSERT_TRUE(inner->PutMember(L"a", child));
+    inner = child;
+  }
+  JsonNode* one = JsonNode::Create();
+  one->SetInt(1);
+  ASSERT_TRUE(inner->PutMember(L"a", one));
+  std::wstring pretty = WriteJsonText(root, true, true, 0);
+  root->Release();
+  const size_t compact = static_cast<size_t>(depth) * 6 + 1;   // {"a": per level, the 1, the braces
+  EXPECT_GT(pretty.size(), compact);
+  EXPECT_LT(pretty.size(), compact * 16);
+  EXPECT_EQ(pretty.substr(pretty.size() - 5), L"\t}\r\n}");
+}
+
+struct IntegerCase {
+  std::wstring text;
+  int64_t value;
+};
+
+// Reads past the 64-bit range give the nearest value that fits.
+TEST(ReadInteger, Table) {
+  const IntegerCase cases[] = {
+      {L"0", 0},
+      {L"12", 12},
+      {L"+5", 5},
+      {L"-7x", -7},
+      {L"  42", 42},
+      {L"1 2", 1},
+      {L"", 0},
+      {L"-", 0},
+      {L"9223372036854775807", INT64_MAX},
+      {L"9223372036854775808", INT64_MAX},
+      {L"99999999999999999999999", INT64_MAX},
+      {L"-9223372036854775808", INT64_MIN},
+      {L"-9223372036854775809", INT64_MIN},
+      {L"-99999999999999999999999", INT64_MIN},
+      {L"18446744073709551617", INT64_MAX},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadInteger(c.text), c.value) << Show(c.text);
+}
+
+TEST(JsonReader, IntegersBeyondSixtyFourBitsSaturateAndKeepTheirText) {
+  LiveNodeCheck live;
+  JsonDocument document;
+  ASSERT_TRUE(document.ParseA("{\"up\":9223372036854775808,\"down\":-99999999999999999999,"
+                              "\"s\":\"18446744073709551616\"}"));
+  EXPECT_EQ(document.GetTypeA("up"), static_cast<int>(JsonNodeKind::Int64));
+  EXPECT_EQ(document.GetInt64A("up"), INT64_MAX);
+  EXPECT_EQ(document.GetLiteralA("up"), "9223372036854775808");
+  EXPECT_EQ(document.GetInt64A("down"), INT64_MIN);
+  EXPECT_EQ(document.GetLiteralA("down"), "-99999999999999999999");
+  EXPECT_EQ(document.GetInt64A("s"), INT64_MAX);
+  EXPECT_EQ(document.ToTextA(), "{\"up\":9223372036854775808,\"down\":-99999999999999999999,"
+                                "\"s\":\"18446744073709551616\"}");
 }
 
 struct UnescapeCase {

@@ -38,15 +38,21 @@ inline ByteArray W(const std::wstring& text) {
   return bytes;
 }
 
-inline std::wstring Str(const ByteArray& utf16) {
-  std::wstring text;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    auto unit = static_cast<wchar_t>(utf16[i] | (utf16[i + 1] << 8));
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
+inline std::wstring Str(const ByteArray& utf16) { return WideTextOf(utf16); }
 
 // For messages: the UTF-16 text in code page 936.
 inline std::string Show(const std::wstring& text) { return Utf16ToAnsi(W(text)); }
+
+// Names of sixteen blocks, each one of two 16-character texts of U+4E1F and U+4F40 (the Thue-Morse
+// pair): a multiply-by-31 hash gives all 65,536 of them one value.
+inline std::wstring CollidingName(int choice) {
+  std::wstring first = L"\x4E1F", second = L"\x4F40";
+  for (int step = 0; step < 4; ++step) {
+    std::wstring joined = first + second;
+    second += first;
+    first = joined;
+  }
+  std::wstring name;
+  for (int block = 0; block < 16; ++block) name += (choice >> block) & 1 ? second : first;
+  return name;
+}

@@ -1,8 +1,15 @@
 #include "foundation/json_writer.h"
 
+#include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace {
+
+// Indentation stops growing at this depth: one tab per level would make the output of a deeply
+// nested document grow with the square of its depth (30,000 levels from the network would write
+// gigabytes); capped, it stays within a fixed multiple of the compact text.
+constexpr int kDeepestIndent = 32;
 
 struct Frame {
   const JsonNode* node;
@@ -60,7 +67,7 @@ class JsonWriter {
   }
 
  private:
-  void Tabs(int count) { out_.append(static_cast<size_t>(count), L'\t'); }
+  void Tabs(int depth) { out_.append(static_cast<size_t>(std::min(depth, kDeepestIndent)), L'\t'); }
   void LineBreak() {
     if (pretty_) out_ += L"\r\n";
   }
@@ -132,7 +139,11 @@ class JsonWriter {
 
 std::wstring WriteJsonText(const JsonNode* node, bool pretty, bool escape, int initialSize) {
   if (!node) return {};
-  return JsonWriter(pretty, escape, initialSize).Write(node);
+  try {
+    return JsonWriter(pretty, escape, initialSize).Write(node);
+  } catch (const std::exception&) {
+    return {};   // out of memory: no text, as for a missing node, rather than an exception for the caller
+  }
 }
 
 void EscapeStringValue(std::wstring& out, const std::wstring& text) { Escape(out, text, false); }

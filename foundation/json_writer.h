@@ -1,5 +1,6 @@
 // Writes a node tree as JSON text. Numbers are written as their literal text, members in member
-// order; objects can be indented with tabs; no \u escapes are ever written.
+// order; objects can be indented with tabs (at most 32); no \u escapes are ever written. A text too
+// large for memory comes back empty.
 #pragma once
 
 #include <string>

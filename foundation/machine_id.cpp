@@ -54,6 +54,8 @@ void ForEachRow(IWbemServices* services, const std::string& query, Visit visit) 
                                  nullptr, rows.put()))) {
     return;
   }
+  CoSetProxyBlanket(rows.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                    RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
   for (;;) {
     ComPtr<IWbemClassObject> row;
     ULONG returned = 0;
@@ -164,9 +166,9 @@ std::string DigestSerial(const std::string& text) {
 }
 
 ComPtr<IWbemServices> ConnectWmi(const std::string& nameSpace) {
+  // The process's COM security belongs to the program: the impersonation WMI needs is set on our
+  // own proxies (CoSetProxyBlanket) rather than for every COM call of the process.
   HRESULT init = CoInitialize(nullptr);
-  CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
-                       EOAC_NONE, nullptr);
   ComPtr<IWbemServices> services = ConnectServices(nameSpace);
   // Only an initialisation of our own may be undone: a thread already in another apartment
   // answered RPC_E_CHANGED_MODE and keeps its own.

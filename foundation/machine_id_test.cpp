@@ -100,6 +100,15 @@ TEST(MachineId, SystemAnswersAreStable) {
   EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex;
 }
 
+// Reading the identifier leaves the process's COM security for the program to set.
+TEST(MachineId, LeavesProcessComSecurityAlone) {
+  std::string id = GetMachineId();
+  ComScope com;
+  HRESULT result = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                        RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr);
+  EXPECT_NE(result, RPC_E_TOO_LATE) << id;
+}
+
 TEST(DiskDriveInfo, ListDiskNamesAppendsToTheList) {
   TextArray names = {"kept"};
   int count = DiskDriveInfo().ListDiskNames(names);

@@ -51,6 +51,39 @@ struct Child {
   UniqueHandle thread;
 };
 
+// The handles a child may inherit, as a process attribute: without it a child inherits every
+// inheritable handle of this program (a pipe or file another thread opened for its own child),
+// which then stays open for as long as the child runs.
+class InheritedHandles {
+ public:
+  InheritedHandles(HANDLE first, HANDLE second) : handles_{first, second} {
+    count_ = second && second != first ? 2 : 1;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_, count_ * sizeof(HANDLE),
+                                   nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list_);
+      list_ = nullptr;
+    }
+  }
+  ~InheritedHandles() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  HANDLE handles_[2];
+  size_t count_ = 1;
+  std::vector<unsigned char> buffer_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 bool StartHiddenChild(const std::string& program, const std::string& arguments, HANDLE output, HANDLE input,
                       Child& child) {
   if (program.empty()) return false;
@@ -58,18 +91,21 @@ bool StartHiddenChild(const std::string& program, const std::string& arguments, 
   if (!arguments.empty()) commandLine += " " + arguments;
   ByteArray wideProgram = AnsiToUtf16(program);
   ByteArray wideCommandLine = AnsiToUtf16(commandLine);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = output;
+  InheritedHandles inherited(output, input);
+  if (!inherited.list()) return false;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = output;
+  startup.lpAttributeList = inherited.list();
   PROCESS_INFORMATION info{};
   // The program is named apart from the command line: an unquoted "C:\Program Files\..." would
   // otherwise start "C:\Program.exe" when one exists.
   if (!CreateProcessW(AsWide(wideProgram), reinterpret_cast<wchar_t*>(wideCommandLine.data()), nullptr, nullptr,
-                      TRUE, 0, nullptr, nullptr, &startup, &info)) {
+                      TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &info)) {
     return false;
   }
   child.process.reset(info.hProcess);

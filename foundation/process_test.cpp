@@ -131,6 +131,16 @@ TEST(RunAndCapture, ChildGetsNulAsInputAndNoReadEnd) {
   EXPECT_EQ(RunAndCapture(TestProgram(), "pipes"), "0");
 }
 
+// An inheritable handle of this program that was not meant for the child stays out of it.
+TEST(RunAndCapture, ChildInheritsOnlyItsPipeAndInput) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+  UniqueHandle event(CreateEventA(&inheritable, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  auto value = reinterpret_cast<ULONG_PTR>(event.get());
+  EXPECT_EQ(RunAndCapture(TestProgram(), "setevent " + std::to_string(value)), "not held");
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
 TEST(RunAndCapture, EndsWithTheChildEvenWhenAGrandchildHoldsThePipe) {
   // The grandchild holds the pipe's write end until the event is set (or for 10 s): a capture
   // that waited for the pipe to close would take those 10 s.

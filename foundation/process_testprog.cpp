@@ -129,6 +129,10 @@ int main() {
     if (event) WaitForSingleObject(event.get(), 10000);
   } else if (mode == "sleep") {
     Sleep(static_cast<DWORD>(std::stoul(arg)));
+  } else if (mode == "setevent") {
+    // Sets the event whose handle value the parent gave, if this process holds that handle.
+    HANDLE event = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::stoull(arg)));
+    Out(SetEvent(event) ? "set" : "not held");
   } else if (mode == "showstate") {
     WriteFileText(arg, ShowState());
   } else {

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-UniqueMappedDll SevenZipModule;
+// Never destroyed at exit: a worker may still run the library's code then; UnloadSevenZip ends it.
+UniqueMappedDll& SevenZipModule = *new UniqueMappedDll;
 ExtractProgressCallback SevenZipProgressRoutine = nullptr;
 
 namespace {

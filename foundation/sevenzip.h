@@ -24,7 +24,7 @@ using SevenZipFileList = std::vector<SevenZipFileEntry>;
 extern const unsigned char SevenZipImage[];
 extern const size_t SevenZipImageSize;
 
-extern UniqueMappedDll SevenZipModule;
+extern UniqueMappedDll& SevenZipModule;
 extern ExtractProgressCallback SevenZipProgressRoutine;   // given to the last SevenZipExtract
 
 int LoadSevenZipFromMemory();   // 1 when mapped

@@ -75,12 +75,7 @@ ByteArray AnsiToUtf16(const std::string& text, bool dropTerminator) {
 }
 
 ByteArray Utf16ToMultiByte(const ByteArray& utf16, UINT codePage) {
-  std::wstring units;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    wchar_t unit = static_cast<wchar_t>(utf16[i] | (utf16[i + 1] << 8));
-    if (unit == 0) break;
-    units.push_back(unit);
-  }
+  std::wstring units = WideTextOf(utf16);
   if (units.empty()) return {};
   int size = WideCharToMultiByte(codePage, 0, units.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
@@ -120,6 +115,16 @@ ByteArray WideTextToBytes(const wchar_t* text) {
   size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
   const auto* first = reinterpret_cast<const unsigned char*>(text);
   return ByteArray(first, first + bytes);
+}
+
+std::wstring WideTextOf(const ByteArray& utf16) {
+  std::wstring text;
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
+    auto unit = static_cast<wchar_t>(utf16[i] | (utf16[i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
 }
 
 unsigned char* ByteArrayData(ByteArray& bytes) { return bytes.data(); }
@@ -178,3 +183,23 @@ std::string DecimalText(double value) {
   snprintf(buffer, sizeof(buffer), "%.13g", value);
   return buffer;
 }
+
+namespace {
+
+std::string ChangeAsciiCase(std::string text, char from, char to) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte936(byte)) {
+      ++i;
+    } else if (byte >= from && byte <= from + 25) {
+      text[i] = static_cast<char>(byte - from + to);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string LowerAscii936(const std::string& text) { return ChangeAsciiCase(text, 'A', 'a'); }
+
+std::string UpperAscii936(const std::string& text) { return ChangeAsciiCase(text, 'a', 'A'); }

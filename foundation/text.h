@@ -28,6 +28,7 @@ std::string Utf16ToText(const ByteArray& utf16, UINT codePage = CP_ACP);
 ByteArray Utf16ToMultiByte(const ByteArray& utf16, UINT codePage);
 ByteArray CutAtWideNul(const ByteArray& utf16, bool keepTerminator);
 ByteArray WideTextToBytes(const wchar_t* text);
+std::wstring WideTextOf(const ByteArray& utf16);   // the units up to the first zero unit
 
 unsigned char* ByteArrayData(ByteArray& bytes);
 const unsigned char* ByteArrayData(const ByteArray& bytes);
@@ -49,3 +50,7 @@ std::string WithoutTrailingSeparators(const std::string& text, bool slashesToo);
 
 // A number as decimal text with up to 13 significant digits and no trailing zeros (1.5, 3, 0.25).
 std::string DecimalText(double value);
+
+// ASCII letters changed, both bytes of a double-byte character left alone.
+std::string LowerAscii936(const std::string& text);
+std::string UpperAscii936(const std::string& text);

@@ -12,6 +12,15 @@
 
 using HandlerMap = std::map<EventKind, Handler>;
 
+// A property read from another thread is made on the UI thread: the maps and the controls it
+// reads are the UI thread's alone.
+template <typename Read>
+auto ReadOnUiThread(Read read) -> decltype(read()) {
+  decltype(read()) value{};
+  CallOnUiThread([&] { value = read(); });
+  return value;
+}
+
 struct ControlState {
   int id = 0;
   int sourceId = 0;              // a copy's template; 0 for controls of the definition

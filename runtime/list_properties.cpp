@@ -20,11 +20,13 @@ void WriteList(Ctl list, std::function<void(HWND)> write) {
 }  // namespace
 
 int ListRowCount(Ctl list) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ListRowCount(list); });
   HWND window = ListWindow(list);
   return window ? static_cast<int>(SendMessageA(window, LVM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
 int ListCurrentRow(Ctl list) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ListCurrentRow(list); });
   HWND window = ListWindow(list);
   if (!window) return -1;
   return static_cast<int>(SendMessageA(window, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
@@ -58,6 +60,7 @@ int ListInsertRow(Ctl list, int row, const std::string& text) {
 }
 
 std::string ListCellText(Ctl list, int row, int column) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ListCellText(list, row, column); });
   HWND window = ListWindow(list);
   if (!window) return {};
   // LVM_GETITEMTEXT says how many characters it copied; grow until the text fits.
@@ -98,6 +101,7 @@ void ListEnsureVisible(Ctl list, int row) {
 }
 
 std::string ListColumnCaption(Ctl list, int column) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ListColumnCaption(list, column); });
   HWND window = ListWindow(list);
   if (!window) return {};
   char buffer[260] = {};
@@ -110,6 +114,7 @@ std::string ListColumnCaption(Ctl list, int column) {
 }
 
 int ListColumnWidth(Ctl list, int column) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ListColumnWidth(list, column); });
   HWND window = ListWindow(list);
   return window ? static_cast<int>(SendMessageA(window, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0)) : 0;
 }
@@ -125,6 +130,7 @@ void ListSetColumn(Ctl list, int column, const std::string& caption, int width) 
 }
 
 LPARAM ListItemData(Ctl list, int row) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ListItemData(list, row); });
   HWND window = ListWindow(list);
   if (!window) return 0;
   LVITEMA item{};

@@ -1,5 +1,6 @@
 // Control properties. Every write may come from a worker thread and is then carried out on the
-// UI thread; every access to a control whose form is gone does nothing and reads as empty.
+// UI thread; a read from a worker waits for the UI thread to make it. Every access to a control
+// whose form is gone does nothing and reads as empty.
 #include "runtime/form_state.h"
 
 #include <commctrl.h>
@@ -53,25 +54,32 @@ std::string WindowText(HWND window) {
 
 }  // namespace
 
-HWND ControlWindow(Ctl control) { return WindowOf(control); }
+HWND ControlWindow(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ControlWindow(control); });
+  return WindowOf(control);
+}
 
 int GetLeft(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetLeft(control); });
   HWND window = WindowOf(control);
   return window ? static_cast<int>(PlaceInParent(window).left) : 0;
 }
 
 int GetTop(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetTop(control); });
   HWND window = WindowOf(control);
   return window ? static_cast<int>(PlaceInParent(window).top) : 0;
 }
 
 int GetWidth(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetWidth(control); });
   HWND window = WindowOf(control);
   RECT place = window ? PlaceInParent(window) : RECT{};
   return place.right - place.left;
 }
 
 int GetHeight(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetHeight(control); });
   HWND window = WindowOf(control);
   RECT place = window ? PlaceInParent(window) : RECT{};
   return place.bottom - place.top;
@@ -82,6 +90,7 @@ void MoveControl(Ctl control, int x, int y, int width, int height) {
 }
 
 bool IsVisible(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return IsVisible(control); });
   HWND window = WindowOf(control);
   return window && (GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE);
 }
@@ -91,6 +100,7 @@ void SetVisible(Ctl control, bool visible) {
 }
 
 bool IsEnabled(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return IsEnabled(control); });
   HWND window = WindowOf(control);
   return window && IsWindowEnabled(window);
 }
@@ -106,6 +116,7 @@ void SetEnabled(Ctl control, bool enabled) {
 }
 
 std::string GetText(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetText(control); });
   ControlState* state = FindControl(control);
   if (!state) return {};
   if (DrawsOwnText(state->def.kind) || !state->window) return state->text;
@@ -123,6 +134,7 @@ void SetText(Ctl control, const std::string& text) {
 }
 
 std::string GetTag(Ctl control) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetTag(control); });
   ControlState* state = FindControl(control);
   return state ? state->tag : std::string();
 }
@@ -132,6 +144,7 @@ void SetTag(Ctl control, const std::string& tag) {
 }
 
 std::string GetLinkAddress(Ctl link) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetLinkAddress(link); });
   ControlState* state = FindControl(link);
   return state ? state->address : std::string();
 }
@@ -246,7 +259,10 @@ void ComboAddItems(Ctl combo, const std::string& commaList) {
   });
 }
 
-int ComboGetIndex(Ctl combo) { return static_cast<int>(Send(combo, CB_GETCURSEL)); }
+int ComboGetIndex(Ctl combo) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ComboGetIndex(combo); });
+  return static_cast<int>(Send(combo, CB_GETCURSEL));
+}
 
 void ComboSetIndex(Ctl combo, int index) {
   WriteWindow(combo, [index](HWND window) { SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(index), 0); });
@@ -262,6 +278,7 @@ void ComboSetItemText(Ctl combo, int index, const std::string& text) {
 }
 
 std::string ComboItemText(Ctl combo, int index) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return ComboItemText(combo, index); });
   HWND window = WindowOf(combo);
   if (!window) return {};
   LRESULT length = SendMessageA(window, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -272,7 +289,10 @@ std::string ComboItemText(Ctl combo, int index) {
   return text;
 }
 
-bool IsChecked(Ctl check) { return Send(check, BM_GETCHECK) == BST_CHECKED; }
+bool IsChecked(Ctl check) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return IsChecked(check); });
+  return Send(check, BM_GETCHECK) == BST_CHECKED;
+}
 
 void SetChecked(Ctl check, bool checked) {
   WriteWindow(check, [checked](HWND window) {
@@ -284,7 +304,10 @@ void SetProgress(Ctl bar, int percent) {
   WriteWindow(bar, [percent](HWND window) { SendMessageA(window, PBM_SETPOS, static_cast<WPARAM>(percent), 0); });
 }
 
-int GetProgress(Ctl bar) { return static_cast<int>(Send(bar, PBM_GETPOS)); }
+int GetProgress(Ctl bar) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetProgress(bar); });
+  return static_cast<int>(Send(bar, PBM_GETPOS));
+}
 
 void SetInterval(Ctl timer, int milliseconds) {
   RunOnUiThread([timer, milliseconds] {
@@ -301,11 +324,15 @@ void SetInterval(Ctl timer, int milliseconds) {
 }
 
 int GetInterval(Ctl timer) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetInterval(timer); });
   ControlState* state = FindControl(timer);
   return state ? state->interval : 0;
 }
 
-int GetTabPage(Ctl tab) { return static_cast<int>(Send(tab, TCM_GETCURSEL)); }
+int GetTabPage(Ctl tab) {
+  if (!OnUiThread()) return ReadOnUiThread([=] { return GetTabPage(tab); });
+  return static_cast<int>(Send(tab, TCM_GETCURSEL));
+}
 
 void SetTabPage(Ctl tab, int page) {
   Write(tab, [page](ControlState& state) {

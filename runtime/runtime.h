@@ -136,6 +136,11 @@ int MsgBox(const std::string& text, const std::string& title = "信息：", UINT
 std::string ProgramFolder();                 // ends with "\"
 void AttachUiThread();                       // the calling thread becomes the UI thread
 bool OnUiThread();
-void RunOnUiThread(std::function<void()> work);   // now on the UI thread, else queued to it
+// Now on the UI thread, else queued to it; before any thread is the UI thread, kept until one is.
+// False only when the UI thread can no longer take work.
+bool RunOnUiThread(std::function<void()> work);
+// Runs work on the UI thread and returns when it is done (property reads from a worker go this
+// way); the UI thread must be taking messages. False when it could not be run.
+bool CallOnUiThread(const std::function<void()>& work);
 UniqueHandle StartWorker(std::function<void()> work);
 void SetRuntimeErrorReporter(void (*reporter)(const std::string&));   // default: an error box

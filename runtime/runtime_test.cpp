@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -366,6 +367,38 @@ TEST_F(Runtime, WritesFromAWorkerHappenOnTheUiThread) {
   EXPECT_EQ(GetTabPage(tab), 1);
 }
 
+// A worker's reads are made on the UI thread, after the writes it queued before them.
+TEST_F(Runtime, ReadsFromAWorkerAreMadeOnTheUiThread) {
+  FormRef form = Load();
+  Ctl label = Control(form, "标签1"), bar = Control(form, "进度条1"), list = Control(form, "超级列表框1");
+  ListInsertRow(list, -1, "第一行");
+  std::string text;
+  int progress = -1, rows = -1;
+  HWND window = nullptr;
+  DWORD ranOn = 0;
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    SetText(label, "线程写的");
+    SetProgress(bar, 33);
+    text = GetText(label);
+    progress = GetProgress(bar);
+    rows = ListRowCount(list);
+    window = ControlWindow(label);
+    CallOnUiThread([&] { ranOn = GetCurrentThreadId(); });
+    finished = true;
+  });
+  while (!finished) {
+    DoEvents();
+    Sleep(1);
+  }
+  worker.join();
+  EXPECT_EQ(text, "线程写的");
+  EXPECT_EQ(progress, 33);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(window, ControlWindow(label));
+  EXPECT_EQ(ranOn, GetCurrentThreadId());
+}
+
 TEST_F(Runtime, HandlerThatDestroysItsFormLeavesLaterCallsHarmless) {
   FormDef def = TestForm();
   def.controls[1].events = {{EventKind::Click, "Test_DestroyOwnForm"}};
@@ -472,6 +505,20 @@ TEST(RuntimeDeath, UnknownControlNameIsARuntimeError) {
         Control(form, "没有的组件");
       },
       testing::ExitedWithCode(3), "");
+}
+
+// Work handed over before any thread is the UI thread waits for it, and then runs there.
+TEST(RuntimeServices, WorkBeforeTheUiThreadIsAttachedWaitsForIt) {
+  bool attachedAlready = false;
+  std::thread([&] { attachedAlready = !OnUiThread(); }).join();
+  if (attachedAlready) GTEST_SKIP() << "another test of this process attached the UI thread first";
+  DWORD ranOn = 0;
+  bool queued = false;
+  std::thread([&] { queued = RunOnUiThread([&] { ranOn = GetCurrentThreadId(); }); }).join();
+  EXPECT_TRUE(queued);
+  EXPECT_EQ(ranOn, 0u);
+  AttachUiThread();
+  EXPECT_EQ(ranOn, GetCurrentThreadId());
 }
 
 TEST(RuntimeServices, ProgramFolderHoldsThisProgram) {

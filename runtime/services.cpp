@@ -2,6 +2,8 @@
 // message boxes, runtime errors, the program folder, and carrying work over to the UI thread.
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "foundation/files.h"
 #include "runtime/form_state.h"
@@ -13,6 +15,10 @@ const UINT kRunQueued = WM_APP + 1;
 
 std::atomic<DWORD> uiThread{0};
 std::atomic<HWND> marshalWindow{nullptr};
+// Work handed over before any thread became the UI thread: it waits for that thread rather than
+// run on whichever thread asked.
+std::mutex pendingLock;
+std::vector<std::function<void()>> pendingWork;
 void (*exitRoutine)() = nullptr;
 std::atomic<bool> exitRoutineRan{false};
 void (*runtimeErrorReporter)(const std::string&) = nullptr;
@@ -21,7 +27,7 @@ LRESULT CALLBACK MarshalProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (message == kRunQueued) {
     std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lParam));
     (*work)();
-    return 0;
+    return 1;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -46,8 +52,16 @@ void AttachUiThread() {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = kMarshalClass;
   RegisterClassExA(&wc);
-  uiThread = GetCurrentThreadId();
-  marshalWindow = CreateWindowExA(0, kMarshalClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  // The window exists before the thread is named, so nobody posts to a window not yet made.
+  HWND window = CreateWindowExA(0, kMarshalClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  std::vector<std::function<void()>> pending;
+  {
+    std::lock_guard<std::mutex> hold(pendingLock);
+    marshalWindow = window;
+    uiThread = GetCurrentThreadId();
+    pending.swap(pendingWork);
+  }
+  for (auto& work : pending) work();
 }
 
 bool OnUiThread() {
@@ -55,15 +69,47 @@ bool OnUiThread() {
   return ui == 0 || ui == GetCurrentThreadId();
 }
 
-void RunOnUiThread(std::function<void()> work) {
-  if (OnUiThread()) {
+bool RunOnUiThread(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> hold(pendingLock);
+    if (uiThread.load() == 0) {
+      pendingWork.push_back(std::move(work));
+      return true;
+    }
+  }
+  if (uiThread.load() == GetCurrentThreadId()) {
     work();
-    return;
+    return true;
   }
   auto queued = std::make_unique<std::function<void()>>(std::move(work));
-  if (PostMessageA(marshalWindow.load(), kRunQueued, 0, reinterpret_cast<LPARAM>(queued.get()))) {
+  HWND window = marshalWindow.load();
+  if (PostMessageA(window, kRunQueued, 0, reinterpret_cast<LPARAM>(queued.get()))) {
     queued.release();   // the UI thread owns it now
+    return true;
   }
+  // The UI thread's queue is full: the work is carried over by a sent message instead of lost.
+  if (SendMessageA(window, kRunQueued, 0, reinterpret_cast<LPARAM>(queued.get())) == 1) {
+    queued.release();   // the UI thread ran and freed it
+    return true;
+  }
+  return false;
+}
+
+bool CallOnUiThread(const std::function<void()>& work) {
+  if (OnUiThread()) {
+    work();
+    return true;
+  }
+  // Posted like a write, so a worker reads after its own earlier writes have been carried out.
+  UniqueHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!done || !RunOnUiThread([&work, event = done.get()] {
+        work();
+        SetEvent(event);
+      })) {
+    return false;
+  }
+  WaitForSingleObject(done.get(), INFINITE);
+  return true;
 }
 
 int RunMessageLoop() {
@@ -104,10 +150,7 @@ void RuntimeError(const std::string& text) {
 }
 
 std::string ProgramFolder() {
-  wchar_t path[MAX_PATH * 2] = {};
-  DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
-  if (length == 0 || length >= ARRAYSIZE(path)) return {};
-  std::string full = Utf16ToAnsi(WideTextToBytes(path));
+  std::string full = OwnProgramPath();
   size_t slash = FindLastBackslash(full);
   return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
 }

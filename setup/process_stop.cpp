@@ -51,13 +51,6 @@ ByteArray WideBytes(const wchar_t* text, size_t units) {
   return ByteArray(bytes, bytes + units * sizeof(wchar_t));
 }
 
-std::wstring WideOf(const ByteArray& utf16) {
-  std::wstring text(reinterpret_cast<const wchar_t*>(utf16.data()), utf16.size() / sizeof(wchar_t));
-  size_t zero = text.find(L'\0');
-  if (zero != std::wstring::npos) text.resize(zero);
-  return text;
-}
-
 // The documented call answers in drive-letter form; Windows XP lacks it.
 ByteArray QueryFullImagePath(HANDLE process) {
   auto query = SystemFunction<QueryFullProcessImageNameWFn>(L"kernel32.dll", "QueryFullProcessImageNameW");
@@ -98,13 +91,13 @@ bool ShouldStop(const PROCESSENTRY32W& entry, const std::wstring& name, const By
   // The remover may be listed itself; stopping it would end the removal half done.
   if (entry.th32ProcessID == GetCurrentProcessId()) return false;
   Sleep(1);
-  if (!checkPath || WideOf(path).empty()) return true;
+  if (!checkPath || WideTextOf(path).empty()) return true;
   return IsSameFilePath(GetProcessImagePath(entry.th32ProcessID), path);
 }
 
 // False when the name is empty or the process list cannot be read.
 bool CollectMatchingProcesses(const ByteArray& name, const ByteArray& path, bool checkPath, std::vector<DWORD>& found) {
-  std::wstring wideName = WideOf(name);
+  std::wstring wideName = WideTextOf(name);
   if (wideName.empty()) return false;
   UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return false;
@@ -150,7 +143,7 @@ ByteArray GetProcessImagePath(DWORD processId) {
 }
 
 ByteArray NtPathToDosPath(const ByteArray& devicePath) {
-  std::wstring path = WideOf(devicePath);
+  std::wstring path = WideTextOf(devicePath);
   for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
     const wchar_t drive[] = {letter, L':', L'\0'};
     wchar_t target[260] = {};
@@ -165,6 +158,6 @@ ByteArray NtPathToDosPath(const ByteArray& devicePath) {
 }
 
 bool IsSameFilePath(const ByteArray& a, const ByteArray& b) {
-  std::wstring first = WideOf(a), second = WideOf(b);
+  std::wstring first = WideTextOf(a), second = WideTextOf(b);
   return !first.empty() && NormalLower(first) == NormalLower(second);
 }

@@ -139,12 +139,7 @@ void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const
   }
 }
 
-std::string OwnFilePath() {
-  wchar_t path[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
-  if (length == 0 || length >= ARRAYSIZE(path)) return {};
-  return Utf16ToAnsi(WideTextToBytes(std::wstring(path, length).c_str()));
-}
+std::string OwnFilePath() { return OwnProgramPath(); }
 
 int DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) ? 1 : 0; }
 

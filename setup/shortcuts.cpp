@@ -10,18 +10,6 @@ namespace {
 
 std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 
-std::string UpperAscii(std::string text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (IsLeadByte936(byte)) {
-      ++i;
-    } else if (byte >= 'a' && byte <= 'z') {
-      text[i] = static_cast<char>(byte - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
 ComPtr<IShellLinkW> NewShellLink() {
   ComPtr<IShellLinkW> link;
   CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void());
@@ -47,9 +35,9 @@ std::string DefaultIconLocation(const std::string& target) {
 }
 
 std::string DesktopLinkPath(std::string name) {
-  if (name.find('\\') != std::string::npos) name = GetFileName(name, false);
+  if (FindLastBackslash(name) != std::string::npos) name = GetFileName(name, false);
   std::string folder = GetSpecialFolderPath(3);
-  if (UpperAscii(name).find(".LNK") == std::string::npos) return folder + name + ".lnk";
+  if (UpperAscii936(name).find(".LNK") == std::string::npos) return folder + name + ".lnk";
   return folder + name;
 }
 
@@ -83,7 +71,7 @@ std::string DesktopShortcutPath(const std::string& productName) {
 }
 
 WORD ParseHotkey(const std::string& hotkey) {
-  std::string text = UpperAscii(hotkey);
+  std::string text = UpperAscii936(hotkey);
   int modifiers = 0;
   size_t start = 0;
   for (size_t plus; (plus = text.find('+', start)) != std::string::npos; start = plus + 1) {
@@ -122,17 +110,14 @@ int CreateDesktopShortcut(const std::string& name, const std::string& target, co
 
   ComScope com;
   ComPtr<IShellLinkW> link = NewShellLink();
-  if (!link) return 0;
-  if (SUCCEEDED(link->SetPath(Wide(target).c_str()))) {
-    link->SetWorkingDirectory(Wide(workingFolder).c_str());
-    SetIconLocation(link.get(), iconLocation ? *iconLocation : DefaultIconLocation(target));
-    link->SetShowCmd(windowStyle);
-    link->SetDescription(Wide(description).c_str());
-    link->SetArguments(Wide(arguments).c_str());
-    link->SetHotkey(ParseHotkey(hotkey));
-    SaveLink(link, linkPath);
-  }
-  return 1;
+  if (!link || FAILED(link->SetPath(Wide(target).c_str()))) return 0;
+  link->SetWorkingDirectory(Wide(workingFolder).c_str());
+  SetIconLocation(link.get(), iconLocation ? *iconLocation : DefaultIconLocation(target));
+  link->SetShowCmd(windowStyle);
+  link->SetDescription(Wide(description).c_str());
+  link->SetArguments(Wide(arguments).c_str());
+  link->SetHotkey(ParseHotkey(hotkey));
+  return SaveLink(link, linkPath) ? 1 : 0;
 }
 
 int CreateProgramsShortcut(const std::string& linkPath, const std::string& target) {

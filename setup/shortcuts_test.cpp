@@ -158,6 +158,16 @@ TEST_F(ShortcutTest, DesktopShortcutReplacesAnOldOneAndNeedsAFolderInTheTarget) 
   EXPECT_EQ(fields.target, target);
 }
 
+// A shortcut that could not be saved is reported as not made.
+TEST_F(ShortcutTest, DesktopShortcutThatCannotBeSavedFails) {
+  std::string target = folder_.Write("app.exe");
+  std::string blocker = GetSpecialFolderPath(3) + "青禾SaveFails.lnk";
+  ASSERT_TRUE(CreateDirectoryW(AsWide(AnsiToUtf16(blocker)), nullptr));
+  EXPECT_EQ(CreateDesktopShortcut("青禾SaveFails", target, "", nullptr, 0, "", ""), 0);
+  EXPECT_EQ(IsDirectory(blocker), 1);
+  RemoveDirectoryW(AsWide(AnsiToUtf16(blocker)));
+}
+
 TEST_F(ShortcutTest, CreateShortcutsMakesProgramsAndOptionalDesktopLinks) {
   InstallChoices choices;
   choices.installFolder = folder_ / "安装";

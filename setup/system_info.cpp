@@ -21,18 +21,6 @@ static_assert(kSystemFolderCount == 43, "one name per folder index");
 
 constexpr char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-std::string LowerAscii(std::string text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (IsLeadByte936(byte)) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      text[i] = static_cast<char>(byte - 'A' + 'a');
-    }
-  }
-  return text;
-}
-
 std::string EnvironmentText(const std::string& name) {
   std::wstring wideName = AsWide(AnsiToUtf16(name));
   DWORD units = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
@@ -44,12 +32,9 @@ std::string EnvironmentText(const std::string& name) {
 }
 
 std::string OwnFolder() {
-  wchar_t path[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
-  if (length == 0 || length >= ARRAYSIZE(path)) return {};
-  std::wstring folder(path, length);
-  folder.resize(folder.find_last_of(L'\\') == std::wstring::npos ? 0 : folder.find_last_of(L'\\'));
-  return Utf16ToAnsi(WideTextToBytes(folder.c_str()));
+  std::string path = OwnProgramPath();
+  size_t slash = FindLastBackslash(path);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string ExpandEnvironment(const std::string& text) {
@@ -116,7 +101,7 @@ std::string SystemFolderName(int index) {
 }
 
 std::string GetSystemFolder(int index) {
-  std::string name = LowerAscii(SystemFolderName(index));
+  std::string name = LowerAscii936(SystemFolderName(index));
   if (name == "软件安装目录") return OwnFolder();
   std::string fromEnvironment = EnvironmentText(name);
   if (!fromEnvironment.empty()) return fromEnvironment;
