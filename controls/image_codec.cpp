@@ -142,14 +142,6 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-void WriteWholeFile(const std::string& path, const ByteArray& bytes) {
-  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || bytes.size() > MAXDWORD) return;
-  DWORD written = 0;
-  WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 bool DecodeBitmap(IStream* stream, int flattenOnWhite, UniqueGpBitmap& bitmap) {
   if (gp::GdipCreateBitmapFromStream(stream, bitmap.put()) != Gdiplus::Ok) return false;
   if (!flattenOnWhite) return true;

@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "foundation/handles.h"
 
 namespace {
@@ -163,6 +165,26 @@ std::string MakeUniquePdfName(const std::string& pdfPath) {
   }
 }
 
+bool ReadFileBytes(const std::string& path, ByteArray* bytes) {
+  bytes->clear();
+  UniqueFile file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart >= (LONGLONG{1} << 30)) return false;
+  bytes->resize(static_cast<size_t>(size.QuadPart));
+  size_t done = 0;
+  while (done < bytes->size()) {
+    DWORD read = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1u << 24));
+    if (!ReadFile(file.get(), bytes->data() + done, want, &read, nullptr) || read == 0) {
+      bytes->clear();
+      return false;
+    }
+    done += read;
+  }
+  return true;
+}
+
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl) {
   wchar_t buffer[kPathUnits] = {};
   if (!csidl && type == 11) {
@@ -208,6 +230,22 @@ int CreateFolderPath(const std::string& folder) {
   }
   CreateDirectoryW(copied.c_str(), nullptr);
   return DirectoryExists(WideTextToBytes(copied.c_str()));
+}
+
+bool WriteWholeFile(const std::string& path, const ByteArray& bytes) {
+  UniqueFile file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  if (bytes.size() <= MAXDWORD &&
+      WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size()) {
+    return true;
+  }
+  // A half-written file would pass for a result.
+  file.reset();
+  DeleteFileW(WidePath(path).c_str());
+  return false;
 }
 
 int FindFiles(const std::string& folder, const std::string& patterns, TextArray* list, bool fullPaths,

@@ -18,12 +18,18 @@ int IsDirectory(const std::string& path);
 int DirectoryExists(const ByteArray& utf16Path);
 int FileExists(const std::string& path);
 std::string MakeUniquePdfName(const std::string& pdfPath);
+// The whole file; false, with bytes emptied, when it cannot be read or is 1 GB or larger (more
+// than a 32-bit process can be sure to hold).
+bool ReadFileBytes(const std::string& path, ByteArray* bytes);
 
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
 std::string GetTempFolder();
 
 int DeleteFolderTree(const std::string& folder);
 int CreateFolderPath(const std::string& folder);
+// Creates or replaces the file with the bytes; false, with no file left, when any part was not
+// written.
+bool WriteWholeFile(const std::string& path, const ByteArray& bytes);
 int FindFiles(const std::string& folder, const std::string& patterns, TextArray* list = nullptr,
               bool fullPaths = false, bool sort = false, bool recurse = false);
 
