@@ -314,7 +314,33 @@ TEST(DibBitmap, LoadBmpBytesRefusesWhatItCannotReadSafely) {
   }
 }
 
+// Points this process's temporary folder at a test folder of its own for one scope: other tests
+// running at the same time make and remove temporary files of their own in the shared one.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() {
+    SetEnvironmentVariableA("TMP", folder_.path().c_str());
+    SetEnvironmentVariableA("TEMP", folder_.path().c_str());
+  }
+  ~PrivateTempFolder() {
+    SetEnvironmentVariableA("TMP", oldTmp_.c_str());
+    SetEnvironmentVariableA("TEMP", oldTemp_.c_str());
+  }
+  PrivateTempFolder(const PrivateTempFolder&) = delete;
+  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+
+ private:
+  static std::string Read(const char* name) {
+    char value[MAX_PATH * 2] = {};
+    GetEnvironmentVariableA(name, value, sizeof value);
+    return value;
+  }
+  std::string oldTmp_ = Read("TMP"), oldTemp_ = Read("TEMP");
+  TestFolder folder_;
+};
+
 TEST(DibBitmap, LoadImageBytesLeavesNoTemporaryFile) {
+  PrivateTempFolder temp;
   int before = CountTempFiles("*.tmp");
   ByteArray file = MakeBmp24(6, 4, Pattern);
   DibBitmap bitmap;

@@ -27,6 +27,25 @@ const CellColours* ColourDocument::Find(int row, int column) const {
   return it == cells_.end() ? nullptr : &it->second;
 }
 
+bool ColourDocument::DeleteRow(int row) {
+  bool changed = false;
+  std::map<std::pair<int, int>, CellColours> kept;
+  for (const auto& [cell, colours] : cells_) {
+    auto [cellRow, column] = cell;
+    if (cellRow == row) {
+      changed = true;
+      continue;
+    }
+    if (cellRow > row) {
+      changed = true;
+      --cellRow;
+    }
+    kept[{cellRow, column}] = colours;
+  }
+  cells_.swap(kept);
+  return changed;
+}
+
 ListViewAppearance::ListViewAppearance() : headerItem_{}, headerText_(256, '\0') {}
 
 void ListViewAppearance::Destroy() {
@@ -92,6 +111,12 @@ void ListViewAppearance::SetCellColours(int row, int column, COLORREF text, COLO
 void ListViewAppearance::RemoveCellColours(int row, int column) {
   for (ListColourRecord& record : records_) {
     if (record.list == list_ && record.document->Remove(row, column)) InvalidateRect(list_, nullptr, TRUE);
+  }
+}
+
+void ListViewAppearance::DeleteRowColours(int row) {
+  for (ListColourRecord& record : records_) {
+    if (record.list == list_ && record.document->DeleteRow(row)) InvalidateRect(list_, nullptr, TRUE);
   }
 }
 

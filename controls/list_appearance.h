@@ -23,6 +23,8 @@ class ColourDocument {
   ColourDocument(HWND parent, HWND list) : parent_(parent), list_(list) {}
   void Set(int row, int column, CellColours colours) { cells_[{row, column}] = colours; }
   bool Remove(int row, int column) { return cells_.erase({row, column}) != 0; }
+  // For a deleted list row: drops its colours and moves those of every later row up one row.
+  bool DeleteRow(int row);
   const CellColours* Find(int row, int column) const;
   size_t Count() const { return cells_.size(); }
   HWND parent() const { return parent_; }
@@ -63,6 +65,7 @@ class ListViewAppearance {
   void SetCellColours(int row, int column, COLORREF text, COLORREF back);
   void RemoveCellColours(int row, int column);
   void ClearCellColours();
+  void DeleteRowColours(int row);   // after the list's row was deleted; see ColourDocument::DeleteRow
   void SetRowHeight(int height);
   void SetNoParentFrame(bool flag) { noFrame_ = flag; }
   void ReservedA() {}

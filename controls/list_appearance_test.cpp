@@ -112,6 +112,36 @@ TEST(ListViewAppearance, ColoursStayAtTheirIndexWhenRowsGo) {
   EXPECT_EQ(pixels.Count(f.Inner(0, 1), kGreen), 0);
 }
 
+TEST(ListViewAppearance, DeletedRowTakesItsColoursAlongAndLaterRowsMoveUp) {
+  AppearanceFixture f;
+  f.appearance.SetCellColours(0, 2, kBlue, kWhite);
+  f.appearance.SetCellColours(1, 1, kRed, kGreen);
+  f.appearance.SetCellColours(1, 2, kRed, kGreen);
+  f.appearance.SetCellColours(3, 1, kGreen, kSilver);
+  SendMessageA(f.window.list(), LVM_DELETEITEM, 1, 0);
+  f.appearance.DeleteRowColours(1);
+  const ColourDocument* document = f.appearance.DocumentOf(f.window.list());
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->Count(), 2u);
+  ASSERT_NE(document->Find(0, 2), nullptr);
+  EXPECT_EQ(document->Find(0, 2)->text, kBlue);
+  EXPECT_EQ(document->Find(1, 1), nullptr) << "the deleted row's colours went with it";
+  ASSERT_NE(document->Find(2, 1), nullptr) << "row 3 is row 2 now";
+  EXPECT_EQ(document->Find(2, 1)->back, kSilver);
+  EXPECT_EQ(document->Find(3, 1), nullptr);
+
+  // On screen: the row that moved up shows its own colours, the row that took the deleted row's
+  // place none.
+  WindowPixels pixels(f.window.list());
+  EXPECT_GT(pixels.Count(f.Inner(2, 1), kSilver), 0);
+  EXPECT_EQ(pixels.Count(f.Inner(1, 1), kGreen), 0);
+
+  UpdateWindow(f.window.list());
+  f.appearance.DeleteRowColours(7);
+  EXPECT_FALSE(GetUpdateRect(f.window.list(), nullptr, FALSE)) << "nothing below row 7 to move";
+  EXPECT_EQ(document->Count(), 2u);
+}
+
 TEST(ListViewAppearance, KeepsOneEntryPerCell) {
   AppearanceFixture f;
   f.appearance.SetCellColours(0, 1, kRed, kGreen);

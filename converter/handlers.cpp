@@ -1,8 +1,12 @@
 #include "converter/handlers.h"
 
 #include "converter/main_window.h"
+#include "converter/pdf_password_dialog.h"
+#include "converter/pdf_window.h"
 
 void RegisterConverterHandlers() {
   RegisterPlaceholderHandlers();
   RegisterMainWindowHandlers();
+  RegisterPdfWindowHandlers();
+  RegisterPdfPasswordDialogHandlers();
 }

@@ -15,21 +15,6 @@ void CloseOwnForm(Event& event) { DestroyForm(event.form); }
 }  // namespace
 
 void RegisterPlaceholderHandlers() {
-  // The PDF job window.
-  RegisterHandler("PdfToImageWindow_Created", DoNothing);
-  RegisterHandler("PdfToImageWindow_AddFilesClicked", DoNothing);
-  RegisterHandler("PdfToImageWindow_AddFolderClicked", DoNothing);
-  RegisterHandler("PdfToImageWindow_ClearListClicked", DoNothing);
-  RegisterHandler("PdfToImageWindow_PlaceholderMouseDown", DoNothing);
-  RegisterHandler("PdfToImageWindow_ListDoubleClicked", DoNothing);
-  RegisterHandler("PdfToImageWindow_ListEvent5", DoNothing);
-  RegisterHandler("PdfToImageWindow_EditorKeyDown", DoNothing);
-  RegisterHandler("PdfToImageWindow_EditorLostFocus", DoNothing);
-  RegisterHandler("PdfToImageWindow_OutputFolderChanged", DoNothing);
-  RegisterHandler("PdfToImageWindow_OpenFolderClicked", DoNothing);
-  RegisterHandler("PdfToImageWindow_RemoveFileMenuClicked", DoNothing);
-  RegisterHandler("PdfToImageWindow_OpenFileFolderMenuClicked", DoNothing);
-
   // The PDF run.
   RegisterHandler("PdfToImageWindow_StartClicked", DoNothing);
   RegisterHandler("PdfToImageWindow_StopClicked", DoNothing);

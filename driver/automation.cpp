@@ -161,19 +161,55 @@ std::string ReadListCell(HWND list, int row, int column) {
   return wrapper.GetItemText(row, column, 4096);
 }
 
-bool DoubleClickListCell(HWND list, int row, int column) {
+bool ListCellRect(HWND list, int row, int column, RECT& cell) {
   UniqueHandle process = RemoteProcessMemory::Open(reinterpret_cast<UINT_PTR>(list));
   if (!process) return false;
   RemoteProcessMemory memory;
-  RECT cell{LVIR_BOUNDS, column, 0, 0};
-  RemoteAddress remote = memory.Alloc(process.get(), sizeof(cell));
-  if (!remote || !RemoteProcessMemory::Write(process.get(), remote, &cell, sizeof(cell))) return false;
-  SendMessageA(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
+  RECT asked{LVIR_BOUNDS, column, 0, 0};
+  RemoteAddress remote = memory.Alloc(process.get(), sizeof(asked));
+  if (!remote || !RemoteProcessMemory::Write(process.get(), remote, &asked, sizeof(asked))) return false;
+  bool found = SendMessageA(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
   ByteArray answer = RemoteProcessMemory::Read(process.get(), remote, sizeof(cell));
   memory.Free(process.get(), remote);
-  if (answer.size() != sizeof(cell)) return false;
+  if (!found || answer.size() != sizeof(cell)) return false;
   memcpy(&cell, answer.data(), sizeof(cell));
-  return DoubleClickAt(list, cell.left + 3, (cell.top + cell.bottom) / 2);
+  return true;
+}
+
+namespace {
+
+// A point inside the cell, a little right of its left edge.
+bool ListCellPoint(HWND list, int row, int column, POINT& point) {
+  RECT cell{};
+  if (!ListCellRect(list, row, column, cell)) return false;
+  point = POINT{cell.left + 3, (cell.top + cell.bottom) / 2};
+  return true;
+}
+
+}  // namespace
+
+bool DoubleClickListCell(HWND list, int row, int column) {
+  POINT point{};
+  return ListCellPoint(list, row, column, point) && DoubleClickAt(list, point.x, point.y);
+}
+
+bool ClickListCell(HWND list, int row, int column) {
+  POINT point{};
+  return ListCellPoint(list, row, column, point) && PostClickAt(list, point.x, point.y);
+}
+
+bool RightClickListCell(HWND list, int row, int column) {
+  POINT point{};
+  if (!ListCellPoint(list, row, column, point)) return false;
+  LPARAM at = MAKELPARAM(point.x, point.y);
+  return PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, at) && PostMessageA(list, WM_RBUTTONUP, 0, at);
+}
+
+bool PressKey(HWND control, int virtualKey) {
+  auto key = static_cast<WPARAM>(virtualKey);
+  LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC)) << 16;
+  return PostMessageA(control, WM_KEYDOWN, key, scan | 1) &&
+         PostMessageA(control, WM_KEYUP, key, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
 }
 
 bool DropFiles(HWND target, const std::vector<std::string>& paths, POINT at) {

@@ -23,7 +23,12 @@ bool SetControlText(HWND control, const std::string& text);
 std::string ReadControlText(HWND control);
 int ListRowCountOf(HWND list);
 std::string ReadListCell(HWND list, int row, int column);
+// The cell's rectangle in the list's client coordinates; false when there is no such cell.
+bool ListCellRect(HWND list, int row, int column, RECT& cell);
 bool DoubleClickListCell(HWND list, int row, int column);
+bool ClickListCell(HWND list, int row, int column);        // selects the row as a left click does
+bool RightClickListCell(HWND list, int row, int column);   // selects the row and asks for its menu
+bool PressKey(HWND control, int virtualKey);               // one key press, down and up
 bool DropFiles(HWND target, const std::vector<std::string>& paths, POINT at = {10, 10});
 bool ChooseMenuItem(DWORD processId, HWND owner, const std::string& caption);
 

@@ -1,5 +1,6 @@
 #include "driver/automation.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "foundation/handles.h"
@@ -106,6 +107,27 @@ TEST_F(Driven, ChoosesPopupMenuItems) {
   for (int i = 0; i < 100 && !(chosen = ChooseMenuItem(pid_, form_, "移除文件")); ++i) Sleep(30);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(ResultAfter("菜单"), "菜单");
+}
+
+TEST_F(Driven, ClicksListRowsAndOpensTheirMenu) {
+  HWND list = Find("列表");
+  ASSERT_TRUE(ClickListCell(list, 1, 0));
+  for (int i = 0; i < 100 && SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) != 1; ++i) {
+    Sleep(30);
+  }
+  EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+  ASSERT_TRUE(RightClickListCell(list, 0, 0));
+  bool chosen = false;
+  for (int i = 0; i < 100 && !(chosen = ChooseMenuItem(pid_, form_, "移除文件")); ++i) Sleep(30);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(ResultAfter("菜单"), "菜单");
+  EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0) << "the right click selects";
+  EXPECT_FALSE(ClickListCell(list, 5, 0)) << "no such row";
+}
+
+TEST_F(Driven, PressesKeysInAControl) {
+  ASSERT_TRUE(PressKey(Find("编辑框"), VK_RETURN));
+  EXPECT_EQ(ResultAfter("键13"), "键13");
 }
 
 TEST_F(Driven, DriverProgramWaitsForAForm) {

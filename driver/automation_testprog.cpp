@@ -11,6 +11,7 @@ void OnButton(Event&) { MsgBox("按钮被按下", "信息提示", MB_OKCANCEL); 
 void OnImageButton(Event&) { Show("图片按钮"); }
 void OnCombo(Event& event) { Show("选择" + std::to_string(ComboGetIndex(event.sender))); }
 void OnMenu(Event&) { Show("菜单"); }
+void OnKey(Event& event) { Show("键" + std::to_string(event.key)); }
 void OnList(Event& event) { Show("双击" + std::to_string(event.x) + "," + std::to_string(event.y)); }
 void OnListRight(Event& event) {
   POINT at{event.x, event.y};
@@ -34,7 +35,8 @@ FormDef Form() {
        .text = "图片", .events = {{E::Click, "Prog_ImageButton"}}},
       {.id = 4, .name = "组合框", .kind = K::ComboBox, .x = 10, .y = 70, .width = 120, .height = 120,
        .items = {"一", "二", "三"}, .dropDownList = true, .events = {{E::SelectionChanged, "Prog_Combo"}}},
-      {.id = 5, .name = "编辑框", .kind = K::EditBox, .x = 150, .y = 70, .width = 120, .height = 22},
+      {.id = 5, .name = "编辑框", .kind = K::EditBox, .x = 150, .y = 70, .width = 120, .height = 22,
+       .events = {{E::KeyDown, "Prog_Key"}}},
       {.id = 6, .name = "容器", .kind = K::PictureBox, .x = 10, .y = 100, .width = 380, .height = 160},
       {.id = 7, .name = "列表", .kind = K::ListBox, .parent = "容器", .x = 5, .y = 5, .width = 360, .height = 140,
        .columns = {{"名称", 200}},
@@ -51,6 +53,7 @@ int main() {
   RegisterHandler("Prog_ImageButton", OnImageButton);
   RegisterHandler("Prog_Combo", OnCombo);
   RegisterHandler("Prog_Menu", OnMenu);
+  RegisterHandler("Prog_Key", OnKey);
   RegisterHandler("Prog_List", OnList);
   RegisterHandler("Prog_ListRight", OnListRight);
   mainForm = LoadForm(Form());

@@ -2,6 +2,7 @@
 //   qhdriver PROCESS wait-form FORM [ms] | click FORM CONTROL | dblclick FORM CONTROL X Y
 //            | select FORM CONTROL INDEX | type FORM CONTROL TEXT | text FORM CONTROL
 //            | rows FORM CONTROL | cell FORM LIST ROW COLUMN | dblclick-cell FORM LIST ROW COLUMN
+//            | click-cell FORM LIST ROW COLUMN | rclick-cell FORM LIST ROW COLUMN | key FORM CONTROL VK
 //            | drop FORM CONTROL PATH... | menu FORM CAPTION | msgbox-text | msgbox-press CAPTION
 // PROCESS is a process id or a program file name. Exit code 0: done; 1: not found; 2: usage.
 #include <windows.h>
@@ -79,6 +80,13 @@ int Run(DWORD pid, const std::vector<std::string>& a) {
   if (command == "dblclick-cell" && a.size() > 4) {
     return DoubleClickListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str())) ? 0 : 1;
   }
+  if (command == "click-cell" && a.size() > 4) {
+    return ClickListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str())) ? 0 : 1;
+  }
+  if (command == "rclick-cell" && a.size() > 4) {
+    return RightClickListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str())) ? 0 : 1;
+  }
+  if (command == "key") return PressKey(control, atoi(a[3].c_str())) ? 0 : 1;
   if (command == "dblclick" && a.size() > 4) {
     return DoubleClickAt(control, atoi(a[3].c_str()), atoi(a[4].c_str())) ? 0 : 1;
   }

@@ -263,6 +263,13 @@ std::string ComboItemText(Ctl combo, int index) {
   return text;
 }
 
+void ComboSetItemText(Ctl combo, int index, const std::string& text) {
+  WriteWindow(combo, [index, text](HWND window) {
+    if (SendMessageA(window, CB_DELETESTRING, static_cast<WPARAM>(index), 0) == CB_ERR) return;
+    SendMessageA(window, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+  });
+}
+
 bool IsChecked(Ctl check) { return Send(check, BM_GETCHECK) == BST_CHECKED; }
 
 void SetChecked(Ctl check, bool checked) {

@@ -100,6 +100,7 @@ void ComboAddItems(Ctl combo, const std::string& commaList);
 int ComboGetIndex(Ctl combo);
 void ComboSetIndex(Ctl combo, int index);
 std::string ComboItemText(Ctl combo, int index);
+void ComboSetItemText(Ctl combo, int index, const std::string& text);   // the item keeps its place
 bool IsChecked(Ctl check);
 void SetChecked(Ctl check, bool checked);
 void SetProgress(Ctl bar, int percent);

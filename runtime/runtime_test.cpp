@@ -213,6 +213,10 @@ TEST_F(Runtime, PropertiesReadBackWhatWasWritten) {
   EXPECT_EQ(ComboItemText(combo, 3), "TIF");
   ComboSetIndex(combo, 1);
   EXPECT_EQ(ComboGetIndex(combo), 1);
+  ComboSetItemText(combo, 3, "D:\\输出,目录\\");   // a comma stays inside the one item
+  EXPECT_EQ(ComboItemText(combo, 3), "D:\\输出,目录\\");
+  EXPECT_EQ(ComboItemText(combo, 2), "BMP");
+  EXPECT_EQ(ComboItemText(combo, 4), "");
   ComboClear(combo);
   EXPECT_EQ(ComboItemText(combo, 0), "");
 

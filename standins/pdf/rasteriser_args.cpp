@@ -1,15 +1,8 @@
 #include "standins/pdf/rasteriser_args.h"
 
 #include <windows.h>
-#include <shellapi.h>
-
-#include <memory>
 
 namespace {
-
-struct LocalFreeDeleter {
-  void operator()(LPWSTR* block) const noexcept { LocalFree(block); }
-};
 
 bool IsKnownFormat(const std::wstring& format) {
   return format == L"jpg" || format == L"png" || format == L"bmp" || format == L"tif";
@@ -24,14 +17,53 @@ std::wstring Lower(std::wstring text) {
 
 }  // namespace
 
+// The standard Windows rules, done here because the system's own splitter lives in shell32,
+// whose loading costs a rasteriser start more than the rest of its start-up together (and the
+// converter starts one per document). The program name ends at the first blank, or at the closing
+// quote when it starts with one, and knows no escapes. In the arguments that follow, blanks
+// outside quotes separate; backslashes are plain unless they stand before a quote, where each pair
+// gives one backslash and an odd one left over makes the quote a plain character. Other quotes
+// come in runs: counting the opening quote of a quoted part that is open, every third quote of a
+// run is a plain one, and the run leaves a quoted part open when one quote is left over.
 std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine) {
   std::vector<std::wstring> argv;
-  // An empty line would make CommandLineToArgvW report the running program instead.
   if (!commandLine || !*commandLine) return argv;
-  int count = 0;
-  std::unique_ptr<LPWSTR, LocalFreeDeleter> block(CommandLineToArgvW(commandLine, &count));
-  if (!block) return argv;
-  for (int i = 0; i < count; ++i) argv.emplace_back(block.get()[i]);
+  const wchar_t* s = commandLine;
+  auto isBlank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  std::wstring program;
+  if (*s == L'"') {
+    for (++s; *s && *s != L'"'; ++s) program += *s;
+    if (*s) ++s;
+  } else {
+    for (; *s && !isBlank(*s); ++s) program += *s;
+  }
+  argv.push_back(program);
+  for (;;) {
+    while (isBlank(*s)) ++s;
+    if (!*s) break;
+    std::wstring arg;
+    bool quoted = false;
+    while (*s && (quoted || !isBlank(*s))) {
+      size_t backslashes = 0;
+      while (*s == L'\\') ++backslashes, ++s;
+      if (*s != L'"') {
+        arg.append(backslashes, L'\\');
+        if (backslashes == 0) arg += *s++;
+        continue;
+      }
+      arg.append(backslashes / 2, L'\\');
+      if (backslashes % 2 == 1) {
+        arg += L'"';
+        ++s;
+        continue;
+      }
+      size_t quotes = quoted ? 1 : 0;
+      while (*s == L'"') ++quotes, ++s;
+      arg.append(quotes / 3, L'"');
+      quoted = quotes % 3 == 1;
+    }
+    argv.push_back(arg);
+  }
   return argv;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <algorithm>
 
 #include "standins/pdf/page_files.h"
@@ -78,6 +81,41 @@ TEST(RasteriserArgs, RefusesWrongCodesAndBadValues) {
                                    &args, &reason));
   EXPECT_FALSE(ParseRasteriserArgs(SplitCommandLine(L"pdf.exe 12345678 a.pdf o png 72 1"), kCode, &args, &reason));
   EXPECT_FALSE(ParseRasteriserArgs(SplitCommandLine(L""), kCode, &args, &reason));
+}
+
+// The splitter must agree with the system's own on every line, not only on the converter's.
+TEST(RasteriserArgs, SplitsAsTheSystemDoes) {
+  const wchar_t* lines[] = {
+      L"pdf.exe",
+      LR"("C:\prog dir\pdf.exe")",
+      LR"("C:\prog dir\pdf.exe"a b)",
+      LR"("C:\a"b"c" d)",
+      LR"(C:\a\"b c)",
+      L"p  \t a\t\tb  ",
+      LR"(p a\\b c\\\d)",
+      LR"(p a\"b)",
+      LR"(p a\\"b c" d)",
+      LR"(p a\\\"b c)",
+      LR"(p a\\\\"b c" d)",
+      LR"(p "a b" "" c)",
+      LR"(p "" "")",
+      LR"(p "a""b" c)",
+      LR"(p "a"""b c)",
+      LR"(p a"b c"d e)",
+      LR"(p "unterminated quote)",
+      LR"(p trailing\)",
+      LR"(p "trailing\\")",
+      LR"(p 12345678,"pa ss\"word," "测试 文档.pdf" "输出\测试")",
+  };
+  for (const wchar_t* line : lines) {
+    SCOPED_TRACE(testing::Message() << static_cast<const void*>(line));
+    int count = 0;
+    LPWSTR* expected = CommandLineToArgvW(line, &count);
+    ASSERT_NE(expected, nullptr);
+    std::vector<std::wstring> want(expected, expected + count);
+    LocalFree(expected);
+    EXPECT_EQ(SplitCommandLine(line), want);
+  }
 }
 
 TEST(PageFileName, TextOrderIsPageOrder) {
