@@ -2,6 +2,7 @@
 
 #include "converter/main_window.h"
 #include "converter/pdf_password_dialog.h"
+#include "converter/pdf_run_window.h"
 #include "converter/pdf_window.h"
 
 void RegisterConverterHandlers() {
@@ -9,4 +10,5 @@ void RegisterConverterHandlers() {
   RegisterMainWindowHandlers();
   RegisterPdfWindowHandlers();
   RegisterPdfPasswordDialogHandlers();
+  RegisterPdfRunHandlers();
 }

@@ -15,10 +15,6 @@ void CloseOwnForm(Event& event) { DestroyForm(event.form); }
 }  // namespace
 
 void RegisterPlaceholderHandlers() {
-  // The PDF run.
-  RegisterHandler("PdfToImageWindow_StartClicked", DoNothing);
-  RegisterHandler("PdfToImageWindow_StopClicked", DoNothing);
-
   // The images job window and its run.
   RegisterHandler("ImageToPdfWindow_Created", DoNothing);
   RegisterHandler("ImageToPdfWindow_AddFilesClicked", DoNothing);

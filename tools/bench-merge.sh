@@ -16,6 +16,7 @@ pages=${QH_BENCH_PAGES:-20}
 
 [ -x "$prog" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
 command -v convert >/dev/null || { echo "needs ImageMagick (convert)" >&2; exit 1; }
+font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc   # fonts-wqy-microhei, which the test bed installs
 
 work=$(mktemp -d /tmp/qh-bench-merge.XXXXXX)
 trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
@@ -28,7 +29,7 @@ for ((p = 1; p <= pages; p++)); do
   for ((l = 0; l < 60; l++)); do
     lines+=(-annotate "+100+$((150 + l * 25))" "Page $p line $l: the quick brown fox jumps over the lazy dog 0123456789")
   done
-  convert -size 1240x1754 xc:white -fill black -pointsize 18 "${lines[@]}" \
+  convert -size 1240x1754 xc:white -font "$font" -fill black -pointsize 18 "${lines[@]}" \
     -fill black -draw "rectangle 100,60 $((100 + p * 20)),110" "$(printf '%s/pages/a_%04d.png' "$work" "$p")"
 done
 
