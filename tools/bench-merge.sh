@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Benchmark of the long-image merge alone: 20 A4 pages at 150 dpi (1240 x 1754 PNG files, text on
+# Benchmark of the long-image merge alone: A4 pages at 150 dpi (1240 x 1754 PNG files, text on
 # white like rendered pages) stacked into one PNG by the converter's merge (the x86_64 build,
 # under Wine) and by ImageMagick's `convert -append` on the same files, in the same run. Each is
 # repeated and the shortest wall time counts, the two taking turns so that a passing load from
 # elsewhere falls on both alike. The merge's own time (without Wine's start) is shown too.
 #   tools/bench-merge.sh        (after tools/build.sh x86_64-w64-mingw32; QH_BUILD_DIR as for the build)
-# Settings (environment): QH_BENCH_RUNS repetitions (default 3); QH_BENCH_PAGES (default 20).
+# Settings (environment): QH_BENCH_RUNS repetitions (default 3); QH_BENCH_PAGES (default 9: Debian's
+# ImageMagick policy refuses images with a side over 16384 pixels, which 10 such pages exceed).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QH_BUILD_DIR:-$here/build}/x86_64-w64-mingw32
 prog=$build/converter/merge_benchmark_testprog.exe
 state=$build/wine-bench-merge
 runs=${QH_BENCH_RUNS:-3}
-pages=${QH_BENCH_PAGES:-20}
+pages=${QH_BENCH_PAGES:-9}
 
 [ -x "$prog" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
 command -v convert >/dev/null || { echo "needs ImageMagick (convert)" >&2; exit 1; }
