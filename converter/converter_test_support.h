@@ -31,17 +31,7 @@
 #include "foundation/text.h"
 #include "runtime/runtime.h"
 #include "tests/test_folder.h"
-
-// Polls a condition every 30 ms until it holds or the time is up; whether it held.
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(30);
-  }
-  return true;
-}
+#include "tests/wait_until.h"
 
 class ConverterUnderTest {
  public:
@@ -92,12 +82,12 @@ class ConverterUnderTest {
     return code;
   }
   // What the test build wrote at a normal end: one "global=times released" line per global.
-  std::string ExitReport() const { return ReadText(exitReport_); }
+  std::string ExitReport() const { return ReadWholeFile(exitReport_); }
 
   // The addresses opened in the browser so far, in order (UTF-8, as given).
   std::vector<std::string> OpenedAddresses() const {
     std::vector<std::string> lines;
-    std::string log = ReadText(browserLog_);
+    std::string log = ReadWholeFile(browserLog_);
     for (size_t start = 0; start < log.size();) {
       size_t end = log.find("\r\n", start);
       if (end == std::string::npos) break;
@@ -136,16 +126,6 @@ class ConverterUnderTest {
     wchar_t full[MAX_PATH * 2] = {};
     DWORD length = GetFullPathNameW(AsWide(AnsiToUtf16(relative)), ARRAYSIZE(full), full, nullptr);
     return length && length < ARRAYSIZE(full) ? Utf16ToAnsi(WideTextToBytes(full)) : relative;
-  }
-
-  static std::string ReadText(const std::string& path) {
-    UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) text.append(buffer, read);
-    return text;
   }
 
   static std::string CopyFolder(const std::string& from, const std::string& to) {

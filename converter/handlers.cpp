@@ -4,6 +4,7 @@
 #include "converter/pdf_password_dialog.h"
 #include "converter/pdf_run_window.h"
 #include "converter/pdf_window.h"
+#include "converter/update_window.h"
 
 void RegisterConverterHandlers() {
   RegisterPlaceholderHandlers();
@@ -11,4 +12,5 @@ void RegisterConverterHandlers() {
   RegisterPdfWindowHandlers();
   RegisterPdfPasswordDialogHandlers();
   RegisterPdfRunHandlers();
+  RegisterUpdateWindowHandlers();
 }

@@ -8,10 +8,6 @@ namespace {
 
 void DoNothing(Event&) {}
 
-// The close button must still close the update window, which ends the program when it is the
-// only window.
-void CloseOwnForm(Event& event) { DestroyForm(event.form); }
-
 }  // namespace
 
 void RegisterPlaceholderHandlers() {
@@ -32,13 +28,4 @@ void RegisterPlaceholderHandlers() {
   RegisterHandler("ImageToPdfWindow_MoveDownMenuClicked", DoNothing);
   RegisterHandler("ImageToPdfWindow_StartClicked", DoNothing);
   RegisterHandler("ImageToPdfWindow_StopClicked", DoNothing);
-
-  // The update window.
-  RegisterHandler("UpdateWindow_Created", DoNothing);
-  RegisterHandler("UpdateWindow_CloseQuery", DoNothing);
-  RegisterHandler("UpdateWindow_TitleBarMouseDown", DoNothing);
-  RegisterHandler("UpdateWindow_CloseClicked", CloseOwnForm);
-  RegisterHandler("UpdateWindow_StopClicked", DoNothing);
-  RegisterHandler("UpdateWindow_UpdateNowClicked", DoNothing);
-  RegisterHandler("UpdateWindow_TimerTick", DoNothing);
 }

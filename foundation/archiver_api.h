@@ -28,7 +28,7 @@ struct ArchiverProgressRecord {
 };
 static_assert(sizeof(ArchiverProgressRecord) == 1080, "readers copy exactly 1080 bytes");
 
-// Values SevenZip returns (callers go by the output text instead).
+// Values SevenZip returns.
 constexpr int kArchiverOk = 0;
 constexpr int kArchiverFailed = 1;
 constexpr int kArchiverBadCommand = 2;

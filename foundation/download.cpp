@@ -67,6 +67,13 @@ bool Transfer(HINTERNET url, HANDLE file, const DownloadProgressCallback& progre
 
 std::string DownloadAgentName() { return "Agent" + std::to_string(GetTickCount()); }
 
+DownloadFigures DownloadFiguresOf(uint32_t total, uint32_t done, uint32_t elapsedMs) {
+  int32_t percent = total > 0 ? static_cast<int32_t>(uint64_t{done} * 100 / total) : 0;
+  double seconds = elapsedMs / 1000.0;
+  double speed = seconds > 0 ? done / seconds / 1024 : 0;
+  return {percent, static_cast<int32_t>(speed), static_cast<int32_t>(done), static_cast<int32_t>(total)};
+}
+
 int HttpDownloadToFile(const std::string& url, const std::string& filePath, const DownloadProgressCallback& progress) {
   DoEventsIfInputPending();
   // A line end in the address would add header lines of its own to the request.
@@ -78,8 +85,10 @@ int HttpDownloadToFile(const std::string& url, const std::string& filePath, cons
                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
   if (!request || !IsUsableResponse(request.get())) return -1;
   ByteArray widePath = AnsiToUtf16(filePath);
-  UniqueFile file(
-      CreateFileW(AsWide(widePath), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Shared for deletion, so that a caller who gives up on the transfer can remove the file at once
+  // (it goes when this handle closes).
+  UniqueFile file(CreateFileW(AsWide(widePath), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return -1;
   bool complete = Transfer(request.get(), file.get(), progress);
   file.reset();

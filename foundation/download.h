@@ -18,3 +18,13 @@ using DownloadProgressCallback = std::function<void(uint32_t total, uint32_t don
 int HttpDownloadToFile(const std::string& url, const std::string& filePath,
                        const DownloadProgressCallback& progress = nullptr);
 std::string DownloadAgentName();
+
+// What a progress display shows of a transfer: percent done (0 while the total is unknown), the
+// average speed since the start in KB per second, bytes done and total; each truncated.
+struct DownloadFigures {
+  int32_t percent;
+  int32_t speedKbps;
+  int32_t done;
+  int32_t total;
+};
+DownloadFigures DownloadFiguresOf(uint32_t total, uint32_t done, uint32_t elapsedMs);

@@ -145,6 +145,27 @@ TEST(HttpDownloadToFile, ProgressAfterEveryChunk) {
   }
 }
 
+// A caller who gives up on a download removes the file while it is still written; it is gone once
+// the transfer ends.
+TEST(HttpDownloadToFile, FileRemovedDuringTheTransferIsGoneAfterIt) {
+  TestFolder folder;
+  ScriptedResponse response = Reply(200, Binary(60000));
+  response.pieceSize = 3000;
+  response.pauseMs = 5;
+  TestHttpServer server([&response](const ReceivedRequest&) { return response; });
+  std::string target = folder / "given-up.bin";
+  BOOL removed = FALSE;
+  int calls = 0;
+  EXPECT_EQ(HttpDownloadToFile(server.Url("/g"), target,
+                               [&](uint32_t, uint32_t, uint32_t) {
+                                 if (calls++ == 0) removed = DeleteFileW(AsWide(AnsiToUtf16(target)));
+                               }),
+            0);
+  EXPECT_TRUE(removed);
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(FileExists(target), 0);
+}
+
 TEST(HttpDownloadToFile, EmptyBodyCallsNoProgress) {
   TestFolder folder;
   TestHttpServer server([](const ReceivedRequest&) { return Reply(200, ""); });

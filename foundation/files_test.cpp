@@ -9,18 +9,6 @@ namespace {
 
 const std::string k5C = "\x81\x5C";   // a code-page-936 character whose second byte is "\"
 
-// Wine 8 answers success to CreateSymbolicLinkW and makes nothing: a link only counts when its
-// directory entry is there and marked as a reparse point.
-bool MakeDirectoryLink(const std::string& link, const std::string& target) {
-  ByteArray wideLink = AnsiToUtf16(link);
-  CreateSymbolicLinkW(AsWide(wideLink), AsWide(AnsiToUtf16(target)), SYMBOLIC_LINK_FLAG_DIRECTORY);
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(AsWide(wideLink), &entry);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 }  // namespace
 
 TEST(PathParts, GetFileName) {
@@ -88,6 +76,21 @@ TEST(MakeUniquePdfName, SkipsNamesThatExist) {
   folder.Write("y - 2.pdf");
   EXPECT_EQ(MakeUniquePdfName(folder / "y.pdf"), folder / "y - 3.pdf");
   EXPECT_EQ(MakeUniquePdfName(folder / "中文.pdf"), folder / "中文 - 2.pdf");
+}
+
+TEST(ReadFileBytes, WholeFilesEmptyFilesAndMissingOnes) {
+  TestFolder folder;
+  std::string content(70000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 256);
+  ByteArray bytes{1, 2, 3};
+  ASSERT_TRUE(ReadFileBytes(folder.Write("图片" + k5C + ".png", content), &bytes));
+  EXPECT_EQ(bytes, ByteArray(content.begin(), content.end()));
+  ASSERT_TRUE(ReadFileBytes(folder.Write("empty.jpg", ""), &bytes));
+  EXPECT_TRUE(bytes.empty());
+  bytes = {1};
+  EXPECT_FALSE(ReadFileBytes(folder / "missing.png", &bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(ReadFileBytes(folder.MakeFolder("sub"), &bytes));
 }
 
 TEST(SpecialFolders, TypesMapToSystemFolders) {

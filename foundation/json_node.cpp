@@ -1,9 +1,9 @@
 #include "foundation/json_node.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <utility>
+
+#include "foundation/text.h"
 
 #ifndef NDEBUG
 namespace {
@@ -88,9 +88,8 @@ class JsonMemberTable {
 namespace {
 
 std::wstring FormatG13(double value) {
-  char buffer[64];
-  snprintf(buffer, sizeof(buffer), "%.13g", value);
-  return std::wstring(buffer, buffer + strlen(buffer));
+  std::string text = DecimalText(value);
+  return std::wstring(text.begin(), text.end());
 }
 
 }  // namespace

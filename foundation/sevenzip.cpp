@@ -39,19 +39,6 @@ bool CanQuote(const std::string& archive, const std::string& password, const Sev
   return true;
 }
 
-std::string LowerAscii936(const std::string& text) {
-  std::string lower = text;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(lower[i]);
-    if (IsLeadByte936(byte) && i + 1 < lower.size()) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      lower[i] = static_cast<char>(byte - 'A' + 'a');
-    }
-  }
-  return lower;
-}
-
 template <typename Proc>
 Proc ExportOf(const char* name) {
   FARPROC routine = FindMappedDllExport(SevenZipModule.get(), name);
@@ -89,11 +76,9 @@ std::string BuildSevenZipCommandLine(const std::string& archive, const std::stri
   return line;
 }
 
-int SevenZipResultOfOutput(const std::string& output) {
-  std::string lower = LowerAscii936(output);
-  if (lower.find("operation aborted") != std::string::npos) return kAborted;
-  if (lower.find("error:") != std::string::npos) return kError;
-  return kSuccess;
+int SevenZipResultOfCode(int code) {
+  if (code == kArchiverOk) return kSuccess;
+  return code == kArchiverAborted ? kAborted : kError;
 }
 
 int ExtractPercent(DWORD entrySize, DWORD bytesWritten) {
@@ -113,11 +98,13 @@ int SevenZipRun(HWND owner, const std::string& archive, const std::string& passw
   if (!CanQuote(archive, password, fileList, outputFolder)) return kError;
   std::string line = BuildSevenZipCommandLine(archive, password, fileList, recursive, withFolders, outputFolder,
                                               showDialog.value_or(false), progress != nullptr, overwriteMode);
+  // The output text names entries, which may read like a message or hold a NUL: the library's
+  // return value is the result.
   std::vector<char> output(kOutputSize, '\0');
   setOwner(owner, progress);
-  run(owner, line.c_str(), output.data(), kOutputSize);
+  int code = run(owner, line.c_str(), output.data(), kOutputSize);
   clearOwner();
-  return SevenZipResultOfOutput(std::string(output.data(), strnlen(output.data(), kOutputSize)));
+  return SevenZipResultOfCode(code);
 }
 
 int SevenZipExtract(HWND owner, const std::string& archive, const std::string& outputFolder,

@@ -43,5 +43,5 @@ std::string BuildSevenZipCommandLine(const std::string& archive, const std::stri
                                      const SevenZipFileList* fileList, bool recursive, bool withFolders,
                                      const std::string& outputFolder, bool showDialog, bool hasProgress,
                                      std::optional<int> overwriteMode);
-int SevenZipResultOfOutput(const std::string& output);   // 0, 1 or 2 as SevenZipRun returns
+int SevenZipResultOfCode(int code);   // the library's return value as 0, 1 or 2 as SevenZipRun returns
 int ExtractPercent(DWORD entrySize, DWORD bytesWritten);

@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/utf8_text.h"
-#include <minizip/zip.h>
-// iowin32.h relies on declarations of zip.h.
-#include <minizip/iowin32.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,43 +13,9 @@
 #include "foundation/handles.h"
 #include "foundation/text.h"
 #include "tests/test_folder.h"
+#include "tests/test_zip.h"
 
 namespace {
-
-void CloseZipWriter(zipFile zip) { zipClose(zip, nullptr); }
-using UniqueZipWriter = UniqueOwner<HandleTraits<zipFile, NullValue<zipFile>, CloseZipWriter>>;
-
-struct ZipEntry {
-  std::string name;      // code page 936, or UTF-8 when utf8 is set
-  std::string content;
-  bool utf8 = false;
-  bool stored = false;
-  const char* password = nullptr;
-};
-
-bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
-  zlib_filefunc64_def io;
-  fill_win32_filefunc64W(&io);
-  ByteArray widePath = AnsiToUtf16(path);
-  UniqueZipWriter zip(zipOpen2_64(AsWide(widePath), APPEND_STATUS_CREATE, nullptr, &io));
-  if (!zip) return false;
-  for (const ZipEntry& entry : entries) {
-    zip_fileinfo info{};
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
-    if (zipOpenNewFileInZip4_64(zip.get(), entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                entry.stored ? 0 : Z_DEFLATED, entry.stored ? 0 : Z_DEFAULT_COMPRESSION, 0,
-                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, entry.password, crc, 0,
-                                entry.utf8 ? 0x800 : 0, 0) != ZIP_OK) {
-      return false;
-    }
-    if (!entry.content.empty() &&
-        zipWriteInFileInZip(zip.get(), entry.content.data(), static_cast<unsigned>(entry.content.size())) != ZIP_OK) {
-      return false;
-    }
-    if (zipCloseFileInZip(zip.get()) != ZIP_OK) return false;
-  }
-  return true;
-}
 
 std::string ReadText(const std::string& path) {
   UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
@@ -72,6 +35,28 @@ TextArray FilesIn(const std::string& folder) {
   TextArray found;
   FindFiles(folder, "*", &found, false, true, true);
   return found;
+}
+
+// Replaces every occurrence of from (local header and central directory alike) in the archive.
+std::string Patched(std::string archive, const std::string& from, const std::string& to) {
+  for (size_t at = archive.find(from); at != std::string::npos; at = archive.find(from, at + to.size())) {
+    archive.replace(at, from.size(), to);
+  }
+  return archive;
+}
+
+void PutLittleEndian32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Declares a larger uncompressed size for the entry called name, in both of its headers.
+std::string WithLargerDeclaredSize(std::string archive, const std::string& name, uint32_t size) {
+  size_t local = archive.find(name);
+  size_t central = archive.find(name, local + 1);
+  if (local == std::string::npos || central == std::string::npos) return {};
+  PutLittleEndian32(archive, local - 30 + 22, size);
+  PutLittleEndian32(archive, central - 46 + 24, size);
+  return archive;
 }
 
 std::string BigContent(size_t size) {
@@ -156,26 +141,14 @@ TEST(SevenZipCommandLine, IsBuiltFromItsPiecesInOrder) {
   }
 }
 
-TEST(SevenZipCommandLine, OutputTextGivesTheResult) {
+TEST(SevenZipCommandLine, TheLibrarysReturnValueGivesTheResult) {
   const struct {
-    std::string output;
+    int code;
     int result;
   } cases[] = {
-      {"", 0},
-      {"Extracting  a.txt\r\n", 0},
-      {"errors: none", 0},
-      {"ERROR: cannot open", 1},
-      {"line\r\nError: x\r\n", 1},
-      {"eRrOr:", 1},
-      {"Operation Aborted", 2},
-      {"ERROR: Operation aborted\r\n", 2},
-      {"OPERATION ABORTED then error:", 2},
-      {"文件错误 ERROR:", 1},
-      // A capital after a lead byte is the second half of a Chinese character, not a letter.
-      {std::string("\x81") + "ERROR: no", 0},
-      {std::string("\x81\x45") + "RROR:", 0},
+      {kArchiverOk, 0}, {kArchiverFailed, 1}, {kArchiverBadCommand, 1}, {kArchiverAborted, 2}, {-1, 1}, {99, 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.result, SevenZipResultOfOutput(c.output)) << c.output;
+  for (const auto& c : cases) EXPECT_EQ(c.result, SevenZipResultOfCode(c.code)) << c.code;
 }
 
 TEST(SevenZipCommandLine, PercentOfTheCurrentEntry) {
@@ -474,4 +447,72 @@ TEST_F(SevenZipMapped, ExportsAreFoundByExactNameAndUnloadReleasesTheImage) {
   ASSERT_TRUE(VirtualQuery(base, &info, sizeof(info)));
   EXPECT_EQ(static_cast<DWORD>(MEM_FREE), info.State);
   EXPECT_EQ(1, LoadSevenZipFromMemory());
+}
+
+TEST_F(SevenZipMapped, EntryNamesThatReadLikeMessagesDoNotDecideTheResult) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"Operation aborted.txt", "1"}, {"error - see log.txt", "2"}}));
+  TestFolder out;
+  EXPECT_EQ(0, SevenZipExtract(nullptr, folder_ / "a.zip", out.path(), nullptr, std::nullopt, RecordProgress));
+  EXPECT_EQ("1", ReadText(out / "Operation aborted.txt"));
+  EXPECT_EQ("2", ReadText(out / "error - see log.txt"));
+}
+
+TEST_F(SevenZipMapped, ANulInANameHidesNoErrorAndWritesNothingForIt) {
+  ASSERT_TRUE(WriteZip(folder_ / "made.zip", {{"a#b.txt", "nul"},
+                                               {"../x.txt", "outside"},
+                                               {"crc.txt", "CRC-CHECKED", false, true},
+                                               {"secret.txt", "secret", false, true, "pw"},
+                                               {"good.txt", "good"}}));
+  std::string archive = Patched(Patched(ReadText(folder_ / "made.zip"), "a#b.txt", std::string("a\0b.txt", 7)),
+                                "CRC-CHECKED", "CRC-CHANGED");
+  folder_.Write("hostile.zip", archive);
+  std::string out = folder_.MakeFolder("out") + "\\";
+  EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / "hostile.zip", out, nullptr, std::nullopt, RecordProgress));
+  EXPECT_EQ(TextArray{"good.txt"}, FilesIn(out));
+  EXPECT_FALSE(Exists(folder_ / "x.txt"));
+
+  std::string output = RunSevenZip("x \"" + folder_ / "hostile.zip" + "\" -o\"" + folder_ / "again\\" + "\"");
+  for (const char* line : {"ERROR: unsafe entry name refused: a?b.txt", "ERROR: unsafe entry name refused: ../x.txt",
+                           "ERROR: data error (damaged archive) in crc.txt", "ERROR: a password is needed for secret.txt",
+                           "Extracting  good.txt"}) {
+    EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
+  }
+}
+
+TEST_F(SevenZipMapped, TheCrcIsCheckedWhateverTheDeclaredSizeSays) {
+  const std::string content = BigContent(20000);
+  for (bool stored : {false, true}) {
+    TestFolder made;
+    ASSERT_TRUE(WriteZip(made / "a.zip", {{"first.txt", "first"}, {"data.bin", content, false, stored}}));
+    std::string larger = WithLargerDeclaredSize(ReadText(made / "a.zip"), "data.bin", 30000);
+    ASSERT_FALSE(larger.empty());
+    made.Write("larger.zip", larger);
+    TestFolder out;
+    EXPECT_EQ(1, SevenZipExtract(nullptr, made / "larger.zip", out.path(), nullptr, std::nullopt, RecordProgress))
+        << (stored ? "stored" : "deflated");
+    EXPECT_EQ(TextArray{"first.txt"}, FilesIn(out.path())) << (stored ? "stored" : "deflated");
+  }
+}
+
+TEST_F(SevenZipMapped, LongParentFoldersWorkAndOverlongOnesFailCleanly) {
+  std::string deep;
+  for (int i = 0; i < 6; ++i) deep += std::string(50, static_cast<char>('a' + i)) + "/";
+  ASSERT_GT(folder_.path().size() + deep.size(), 300u);
+  const std::string overlong = std::string(300, 'z') + "/x.txt";
+  std::string longName;
+  while (longName.size() < 40000) longName += "folder/";
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{deep + "文件.txt", "deep"}, {deep + "sub/", ""}}));
+  ASSERT_TRUE(WriteZip(folder_ / "b.zip", {{overlong, "x"}, {longName + "y.txt", "y"}, {"fine.txt", "fine"}}));
+  std::string out = folder_.MakeFolder("out") + "\\";
+  EXPECT_EQ(0, SevenZipExtract(nullptr, folder_ / "a.zip", out, nullptr, std::nullopt, RecordProgress));
+  std::string deepFolder = out + deep;
+  for (char& c : deepFolder) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ("deep", ReadText("\\\\?\\" + deepFolder + "文件.txt"));
+  EXPECT_EQ(1, IsDirectory("\\\\?\\" + deepFolder + "sub"));
+
+  std::string output = RunSevenZip("x \"" + folder_ / "b.zip" + "\" -o\"" + out + "\"");
+  EXPECT_NE(std::string::npos, output.find("ERROR:")) << output;
+  EXPECT_EQ("fine", ReadText(out + "fine.txt")) << "the run goes on after the refused entries";
 }

@@ -1,5 +1,6 @@
 #include "foundation/text.h"
 
+#include <cstdio>
 #include <cstring>
 
 int DefaultCodePage = 936;
@@ -140,19 +141,40 @@ bool IsLeadByte936(unsigned char byte) {
   return IsDBCSLeadByteEx(static_cast<UINT>(DefaultCodePage), byte) != FALSE;
 }
 
-size_t FindLastBackslash(const std::string& text) {
+size_t FindLastChar936(const std::string& text, char ascii) {
   size_t found = std::string::npos;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
     if (IsLeadByte936(byte) && i + 1 < text.size()) {
       ++i;
-    } else if (byte == '\\') {
+    } else if (byte == static_cast<unsigned char>(ascii)) {
       found = i;
     }
   }
   return found;
 }
 
+size_t FindLastBackslash(const std::string& text) { return FindLastChar936(text, '\\'); }
+
 bool EndsWithBackslash(const std::string& text) {
   return !text.empty() && FindLastBackslash(text) == text.size() - 1;
+}
+
+std::string WithoutTrailingSeparators(const std::string& text, bool slashesToo) {
+  size_t end = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte936(byte) && i + 1 < text.size()) {
+      end = ++i + 1;
+    } else if (byte != '\\' && !(slashesToo && byte == '/')) {
+      end = i + 1;
+    }
+  }
+  return text.substr(0, end);
+}
+
+std::string DecimalText(double value) {
+  char buffer[64];
+  snprintf(buffer, sizeof(buffer), "%.13g", value);
+  return buffer;
 }

@@ -41,5 +41,11 @@ std::string TextOf(const ByteArray& bytes);
 
 // Code-page-936 scanning that never takes the trail byte of a double-byte character for ASCII.
 bool IsLeadByte936(unsigned char byte);
+size_t FindLastChar936(const std::string& text, char ascii);   // std::string::npos when none
 size_t FindLastBackslash(const std::string& text);   // std::string::npos when none
 bool EndsWithBackslash(const std::string& text);
+// The text without the "\" characters (and, when slashesToo, "/" characters) that end it.
+std::string WithoutTrailingSeparators(const std::string& text, bool slashesToo);
+
+// A number as decimal text with up to 13 significant digits and no trailing zeros (1.5, 3, 0.25).
+std::string DecimalText(double value);

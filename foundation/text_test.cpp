@@ -153,3 +153,26 @@ TEST(Scanning936, TrailByte5CIsNotABackslash) {
   EXPECT_TRUE(EndsWithBackslash("C:\\" + name + "\\"));
   EXPECT_EQ(FindLastBackslash("abc"), std::string::npos);
 }
+
+TEST(Scanning936, TrailingSeparatorsEndAtTheLastCharacter) {
+  const std::string qian = "\xDC\x5C";   // 淺: its second byte is "\"
+  const struct {
+    std::string text;
+    bool slashesToo;
+    std::string expected;
+  } cases[] = {
+      {"C:\\P\\", false, "C:\\P"},
+      {"C:\\P\\\\", false, "C:\\P"},
+      {"C:\\P/", false, "C:\\P/"},
+      {"C:\\P/\\/", true, "C:\\P"},
+      {"C:\\" + qian, false, "C:\\" + qian},
+      {"C:\\" + qian, true, "C:\\" + qian},
+      {"C:\\" + qian + "\\", false, "C:\\" + qian},
+      {"C:\\" + qian + "/\\", true, "C:\\" + qian},
+      {"\\\\", false, ""},
+      {"", true, ""},
+      {"abc", true, "abc"},
+      {"\x81", false, "\x81"},   // a lead byte at the end stands alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutTrailingSeparators(c.text, c.slashesToo), c.expected) << c.text;
+}

@@ -19,16 +19,14 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 std::string SlashesToBackslashes(std::string text) {
-  // "/" never occurs as the second byte of a code-page-936 character.
-  for (char& c : text) {
-    if (c == '/') c = '\\';
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsLeadByte936(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+      ++i;
+    } else if (text[i] == '/') {
+      text[i] = '\\';
+    }
   }
   return text;
-}
-
-std::string WithoutTrailingSeparators(std::string path) {
-  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-  return path;
 }
 
 // An open resource update that is thrown away unless committed.
@@ -45,7 +43,29 @@ std::wstring ResourceNameOf(const std::string& text) {
   return name;
 }
 
+bool HasControlCharacter(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+// True when the entry wrote something that is the installer's own to remove later: a file it
+// wrote, or a folder that was not there before (one that was may hold the user's files). Nothing
+// is written through a link or junction on the way, which could lead the elevated installer's
+// writes out of both folders.
+bool ExtractEntry(ZipReader& archive, int index, const std::string& path, const std::string& installFolder,
+                  const std::string& tempFolder) {
+  if (!IsFolderItself(path, installFolder, tempFolder) && !IsReallyInside(path, installFolder) &&
+      !IsReallyInside(path, tempFolder)) {
+    return false;
+  }
+  bool folder = EndsWithBackslash(path);
+  bool existed = folder && IsDirectory(path) == 1;
+  return archive.Extract(index, path) && !existed;
+}
 
 }  // namespace
 
@@ -53,8 +73,10 @@ std::string MapEntryName(const std::string& name, const std::string& installFold
   // Only names that start with a placeholder say where they go; anything else would land below
   // whatever the current folder happens to be.
   if (!StartsWith(name, kAppPlaceholder) && !StartsWith(name, kTmpPlaceholder)) return {};
+  // A CR or LF would start a line of its own in the install list the remover works through.
+  if (HasControlCharacter(name)) return {};
   std::string path = name;
-  ReplaceAll(path, kAppPlaceholder, WithoutTrailingSeparators(installFolder) + "\\");
+  ReplaceAll(path, kAppPlaceholder, WithoutTrailingSeparators(installFolder, true) + "\\");
   ReplaceAll(path, kTmpPlaceholder, tempFolder);
   std::string root = StartsWith(name, kAppPlaceholder) ? installFolder : tempFolder;
   return IsStrictlyInside(path, root) || IsSameFolder(path, root) ? path : std::string();
@@ -74,9 +96,9 @@ std::string ExtractPackage(const std::string& packagePath, const std::string& in
     int count = archive.EntryCount();
     for (int i = 1; i <= count; ++i) {
       std::string path = MapEntryName(archive.EntryName(i - 1), installFolder, tempFolder);
-      if (!path.empty()) archive.Extract(i - 1, SlashesToBackslashes(path));
+      bool listed = !path.empty() && ExtractEntry(archive, i - 1, SlashesToBackslashes(path), installFolder, tempFolder);
       progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-      if (!path.empty() && !IsFolderItself(path, installFolder, tempFolder)) list += path + "\r\n";
+      if (listed && !IsFolderItself(path, installFolder, tempFolder)) list += path + "\r\n";
     }
     archive.Close();
   }

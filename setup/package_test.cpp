@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "tests/utf8_text.h"
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "setup/setup_cipher.h"
+#include "tests/folder_link.h"
 #include "tests/test_folder.h"
 
 namespace {
@@ -19,6 +23,8 @@ struct Entry {
   std::string content;
   unsigned long attributes = 0;
   unsigned long flags = 0;
+  bool stored = false;
+  const char* password = nullptr;
 };
 
 void MakeZip(const std::string& path, const std::vector<Entry>& entries) {
@@ -30,14 +36,36 @@ void MakeZip(const std::string& path, const std::vector<Entry>& entries) {
   for (const Entry& entry : entries) {
     zip_fileinfo info{};
     info.external_fa = entry.attributes;
-    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                      0, 0, entry.flags, 0),
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      entry.stored ? 0 : Z_DEFLATED, entry.stored ? 0 : Z_DEFAULT_COMPRESSION, 0,
+                                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, entry.password, crc, 0,
+                                      entry.flags, 0),
               ZIP_OK);
     zipWriteInFileInZip(zip, entry.content.data(), static_cast<unsigned>(entry.content.size()));
     zipCloseFileInZip(zip);
   }
   zipClose(zip, nullptr);
+}
+
+std::string ReadBytes(const std::string& path) {
+  UniqueFile file(CreateFileW(std::wstring(AsWide(AnsiToUtf16(path))).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  std::string bytes(file ? GetFileSize(file.get(), nullptr) : 0, '\0');
+  DWORD read = 0;
+  if (!bytes.empty()) ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  return bytes;
+}
+
+void PutLittleEndian(std::string& bytes, size_t at, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The offset of the local header and of the central record of the entry called name.
+std::pair<size_t, size_t> HeadersOf(const std::string& archive, const std::string& name) {
+  size_t local = archive.find(name);
+  size_t central = archive.find(name, local + 1);
+  return {local - 30, central - 46};
 }
 
 std::string ReadText(const std::string& path) {
@@ -88,6 +116,10 @@ TEST(PackageNames, Mapping) {
       {"{app}/x:stream", ""},
       {"{app}/a/{tmp}/b", ""},
       {"x/{app}/b", ""},
+      {"{app}/a\r\nC:\\Windows\\b", ""},
+      {"{app}/a\nb", ""},
+      {"{tmp}/a\x01", ""},
+      {"{app}/a\tb", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(MapEntryName(c.name, install, temp), c.mapped) << c.name;
   EXPECT_EQ(MapEntryName("{app}/app.exe", "C:\\P\\", temp), "C:\\P\\app.exe") << "no doubled separator";
@@ -145,6 +177,111 @@ TEST_F(PackageTest, Utf8NamesAndFileAttributes) {
   MakeZip(package_, {{"{app}/ro.txt", "new"}});
   Extract();
   EXPECT_EQ(ReadText(install_ + "\\ro.txt"), "new") << "a read-only file of an earlier install is replaced";
+}
+
+TEST_F(PackageTest, InstallFolderEndingInACharacterWhoseSecondByteIsABackslash) {
+  const std::string qian = "\xDC\x5C";   // 淺
+  install_ = folder_ / ("安装\\" + qian);
+  MakeZip(package_, {{"{app}/", ""}, {"{app}/" + qian, "file"}, {"{app}/d" + qian + "/", ""}, {"{app}/a/b.txt", "b"}});
+  EXPECT_EQ(Extract(), install_ + "\\" + qian + "\r\n" + install_ + "\\d" + qian + "\\\r\n" + install_ +
+                           "\\a\\b.txt\r\n");
+  EXPECT_EQ(ReadText(install_ + "\\" + qian), "file") << "an entry ending in 0x5C is a file, not a folder";
+  EXPECT_EQ(ReadText(install_ + "\\a\\b.txt"), "b");
+  EXPECT_EQ(IsDirectory(install_ + "\\d" + qian), 1);
+}
+
+TEST_F(PackageTest, AnEntryCountTheArchiveCannotHoldUnpacksNothing) {
+  // 105 bytes, then a ZIP64 end record claiming 0x7FFFFFFF entries, its locator and the end record.
+  std::string archive(105, '\0');
+  std::string end64 = "PK\x06\x06";
+  end64.resize(56, '\0');
+  PutLittleEndian(end64, 4, 44, 8);
+  PutLittleEndian(end64, 12, 45, 2);
+  PutLittleEndian(end64, 14, 45, 2);
+  PutLittleEndian(end64, 24, 0x7FFFFFFF, 8);
+  PutLittleEndian(end64, 32, 0x7FFFFFFF, 8);
+  PutLittleEndian(end64, 40, 105, 8);
+  std::string locator = "PK\x06\x07";
+  locator.resize(20, '\0');
+  PutLittleEndian(locator, 8, 105, 8);
+  PutLittleEndian(locator, 16, 1, 4);
+  std::string end = "PK\x05\x06";
+  end.resize(22, '\0');
+  PutLittleEndian(end, 8, 0xFFFF, 2);
+  PutLittleEndian(end, 10, 0xFFFF, 2);
+  PutLittleEndian(end, 12, 0xFFFFFFFF, 4);
+  PutLittleEndian(end, 16, 0xFFFFFFFF, 4);
+  archive += end64 + locator + end;
+  ASSERT_EQ(archive.size(), 203u);
+  folder_.Write("app.zip", archive);
+  std::vector<int> steps;
+  EXPECT_EQ(Extract(&steps), "");
+  EXPECT_EQ(steps, (std::vector<int>{0}));
+  EXPECT_EQ(FileExists(package_), 0);
+}
+
+TEST_F(PackageTest, OnlyVerifiedEntriesAreWrittenAndListed) {
+  MakeZip(package_, {{"{app}/good.txt", "good"},
+                     {"{app}/crc.txt", "CRC-CHECKED", 0, 0, true},
+                     {"{app}/secret.txt", "secret", 0, 0, false, "pw"},
+                     {"{app}/short.bin", std::string(5000, 'S')},
+                     {"{app}/local.txt", "local"},
+                     {"{app}/same/", ""},
+                     {"{app}/same", "after a folder of that name"},
+                     {"{app}/kept.txt", "KEPT-CHECKED", 0, 0, true},
+                     {"{app}/a\r\nb.txt", "a name that would split its list line"}});
+  std::string archive = ReadBytes(package_);
+  archive.replace(archive.find("CRC-CHECKED"), 11, "CRC-CHANGED");
+  archive.replace(archive.find("KEPT-CHECKED"), 12, "KEPT-CHANGED");
+  auto [shortLocal, shortCentral] = HeadersOf(archive, "{app}/short.bin");
+  PutLittleEndian(archive, shortLocal + 22, 6000, 4);
+  PutLittleEndian(archive, shortCentral + 24, 6000, 4);
+  // The local header's CRC no longer agrees with the central directory.
+  PutLittleEndian(archive, HeadersOf(archive, "{app}/local.txt").first + 14, 0x12345678, 4);
+  folder_.Write("app.zip", archive);
+  folder_.Write("安装\\P\\kept.txt", "the earlier copy");
+
+  EXPECT_EQ(Extract(), install_ + "\\good.txt\r\n" + install_ + "\\same\\\r\n");
+  EXPECT_EQ(ReadText(install_ + "\\good.txt"), "good");
+  EXPECT_EQ(ReadText(install_ + "\\kept.txt"), "the earlier copy") << "a bad entry leaves the old file alone";
+  TextArray files;
+  FindFiles(folder_.path(), "*", &files, true, true, true);
+  EXPECT_EQ(files, (TextArray{install_ + "\\good.txt", install_ + "\\kept.txt"}));
+  EXPECT_EQ(IsDirectory(install_ + "\\same"), 1);
+}
+
+TEST_F(PackageTest, FoldersThatAlreadyExistedAreNotListed) {
+  folder_.Write("安装\\P\\mine\\letter.txt", "the user's");
+  std::string temp = GetTempFolder();
+  std::string existingTemp = "qh_package_existing_" + std::to_string(GetCurrentProcessId());
+  std::string newTemp = "qh_package_new_" + std::to_string(GetCurrentProcessId());
+  ASSERT_EQ(CreateFolderPath(temp + existingTemp), 1);
+  MakeZip(package_, {{"{app}/", ""},
+                     {"{app}/mine/", ""},
+                     {"{app}/mine/app.txt", "app"},
+                     {"{app}/new/", ""},
+                     {"{tmp}/" + existingTemp + "/", ""},
+                     {"{tmp}/" + newTemp + "/", ""}});
+  EXPECT_EQ(Extract(), install_ + "\\mine\\app.txt\r\n" + install_ + "\\new\\\r\n" + temp + newTemp + "\\\r\n");
+  EXPECT_EQ(ReadText(install_ + "\\mine\\letter.txt"), "the user's");
+  RemoveDirectoryA((temp + existingTemp).c_str());
+  RemoveDirectoryA((temp + newTemp).c_str());
+}
+
+TEST_F(PackageTest, NothingIsWrittenThroughALinkInTheInstallFolder) {
+  folder_.Write("victim\\keep.txt", "victim's");
+  ASSERT_EQ(CreateFolderPath(install_), 1);
+  FolderLink link(install_ + "\\sub", folder_ / "victim");
+  ASSERT_TRUE(link.made());
+  MakeZip(package_, {{"{app}/sub/x.txt", "x"}, {"{app}/sub/keep.txt", "replaced"}, {"{app}/sub/f/", ""},
+                     {"{app}/real/y.txt", "y"}});
+  EXPECT_EQ(Extract(), install_ + "\\real\\y.txt\r\n");
+  TextArray victim;
+  FindFiles(folder_ / "victim", "*", &victim);
+  EXPECT_EQ(victim, TextArray{"keep.txt"});
+  EXPECT_EQ(ReadText(folder_ / "victim\\keep.txt"), "victim's");
+  EXPECT_EQ(IsDirectory(folder_ / "victim\\f"), 0);
+  EXPECT_EQ(ReadText(install_ + "\\real\\y.txt"), "y");
 }
 
 TEST_F(PackageTest, EmptyArchiveAndMissingPackage) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "foundation/handles.h"
 #include "foundation/text.h"
 
 namespace {
@@ -41,6 +42,27 @@ bool ComparableForms(const std::string& path, const std::string& folder, std::ws
   return !a->empty() && !b->empty();
 }
 
+// The attributes of the entry itself, not of what a link in its place leads to; 0 when there is
+// none.
+DWORD OwnAttributes(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+}
+
+// The path of an existing folder with every link on the way resolved, in lower case.
+std::wstring FinalFolderPath(const std::wstring& folder) {
+  UniqueFile opened(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!opened) return {};
+  DWORD size = GetFinalPathNameByHandleW(opened.get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size == 0) return {};
+  std::wstring final(size, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(opened.get(), final.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= size) return {};
+  final.resize(length);
+  return Lower(WithoutTrailingBackslashes(final));
+}
+
 }  // namespace
 
 std::wstring CanonicalPath(const std::string& path) {
@@ -68,4 +90,27 @@ bool IsSameFolder(const std::string& path, const std::string& folder) {
 
 bool IsFolderBelowRoot(const std::string& folder) {
   return WithoutTrailingBackslashes(CanonicalPath(folder)).size() > 2;
+}
+
+bool IsReallyInside(const std::string& path, const std::string& folder) {
+  if (!IsStrictlyInside(path, folder)) return false;
+  std::wstring inner = WithoutTrailingBackslashes(CanonicalPath(path));
+  std::wstring outer = WithoutTrailingBackslashes(CanonicalPath(folder));
+  // Until the folder is made there is nothing inside it that could lead elsewhere.
+  if (OwnAttributes(outer) == 0) return true;
+  std::wstring parent = inner.substr(0, inner.rfind(L'\\'));
+  std::wstring deepest = outer;
+  for (size_t end = outer.size(); end < parent.size();) {
+    end = parent.find(L'\\', end + 1);
+    if (end == std::wstring::npos) end = parent.size();
+    std::wstring step = parent.substr(0, end);
+    DWORD attributes = OwnAttributes(step);
+    if (attributes == 0) break;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    deepest = step;
+  }
+  std::wstring realFolder = FinalFolderPath(outer);
+  std::wstring realDeepest = FinalFolderPath(deepest);
+  if (realFolder.empty() || realDeepest.empty()) return false;
+  return realDeepest == realFolder || realDeepest.compare(0, realFolder.size() + 1, realFolder + L'\\') == 0;
 }

@@ -11,3 +11,7 @@ bool IsStrictlyInside(const std::string& path, const std::string& folder);
 bool IsSameFolder(const std::string& path, const std::string& folder);
 // A full path (as CanonicalPath accepts it) of a folder below a drive root.
 bool IsFolderBelowRoot(const std::string& folder);
+// IsStrictlyInside, and so as the file system resolves it: no existing folder between folder and
+// path's own name is a link or junction, and the deepest of them, resolved to its final path,
+// lies inside folder's final path (or is it). Folders not made yet cannot lead elsewhere.
+bool IsReallyInside(const std::string& path, const std::string& folder);

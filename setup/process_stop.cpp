@@ -102,13 +102,8 @@ bool ShouldStop(const PROCESSENTRY32W& entry, const std::wstring& name, const By
   return IsSameFilePath(GetProcessImagePath(entry.th32ProcessID), path);
 }
 
-}  // namespace
-
-bool TerminateProcessesOfFile(const std::string& baseName, const std::string& fullPath, bool checkPath) {
-  return TerminateProcessesByName(AnsiToUtf16(baseName, true), AnsiToUtf16(fullPath, true), checkPath);
-}
-
-bool TerminateProcessesByName(const ByteArray& name, const ByteArray& path, bool checkPath) {
+// False when the name is empty or the process list cannot be read.
+bool CollectMatchingProcesses(const ByteArray& name, const ByteArray& path, bool checkPath, std::vector<DWORD>& found) {
   std::wstring wideName = WideOf(name);
   if (wideName.empty()) return false;
   UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -116,11 +111,31 @@ bool TerminateProcessesByName(const ByteArray& name, const ByteArray& path, bool
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-    if (!ShouldStop(entry, wideName, path, checkPath)) continue;
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+    if (ShouldStop(entry, wideName, path, checkPath)) found.push_back(entry.th32ProcessID);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TerminateProcessesOfFile(const std::string& baseName, const std::string& fullPath, bool checkPath) {
+  return TerminateProcessesByName(AnsiToUtf16(baseName, true), AnsiToUtf16(fullPath, true), checkPath);
+}
+
+bool TerminateProcessesByName(const ByteArray& name, const ByteArray& path, bool checkPath) {
+  std::vector<DWORD> found;
+  if (!CollectMatchingProcesses(name, path, checkPath, found)) return false;
+  for (DWORD processId : found) {
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
     if (process) TerminateProcess(process.get(), 0);
   }
   return true;
+}
+
+std::vector<DWORD> FindProcessesByName(const ByteArray& name, const ByteArray& path, bool checkPath) {
+  std::vector<DWORD> found;
+  CollectMatchingProcesses(name, path, checkPath, found);
+  return found;
 }
 
 ByteArray GetProcessImagePath(DWORD processId) {

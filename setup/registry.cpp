@@ -18,11 +18,8 @@ HKEY RootKey(int root) {
 }
 
 // Keys are written with a closing "\" ("...\Uninstall\QingHeDemo\"); joining a subkey name to
-// such a key must not give "\\", which names no key.
-std::string TrimTrailingBackslashes(std::string key) {
-  while (!key.empty() && key.back() == '\\') key.pop_back();
-  return key;
-}
+// such a key must not give "\\", which names no key. "/" is an ordinary character in key names.
+std::string TrimTrailingBackslashes(const std::string& key) { return WithoutTrailingSeparators(key, false); }
 
 UniqueHkey OpenKey(int root, const std::string& key) {
   HKEY rootKey = RootKey(root);

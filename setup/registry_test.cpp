@@ -83,6 +83,21 @@ TEST_F(RegistryTest, DeleteKeyTreeRemovesNestedKeysOnly) {
   RegDeleteKeyTree(kCurrentUser, sibling);
 }
 
+TEST_F(RegistryTest, KeyEndingInACharacterWhoseSecondByteIsABackslash) {
+  const std::string key = key_ + "\\\xDC\x5C";   // 淺
+  EXPECT_EQ(RegCreateKeyIfMissing(kCurrentUser, key), 1);
+  EXPECT_EQ(RegWriteValue(kCurrentUser, key, "v", REG_SZ, BytesOf("x")), 1);
+  EXPECT_EQ(RegWriteValue(kCurrentUser, key + "\\", "w", REG_SZ, BytesOf("y")), 1);
+  TextArray names;
+  ASSERT_EQ(RegEnumSubkeys(kCurrentUser, key_, &names), 1);
+  EXPECT_EQ(names[0], "\xDC\x5C");
+  int type = 0;
+  EXPECT_EQ(TextOf(RegReadValueBytes(kCurrentUser, key_ + "\\\xDC\x5C\\", "w", &type)), std::string("y") + '\0');
+  EXPECT_TRUE(RegDeleteKeyTree(kCurrentUser, key));
+  EXPECT_EQ(RegKeyExists(kCurrentUser, key), 0);
+  EXPECT_EQ(RegKeyExists(kCurrentUser, key_), 1);
+}
+
 TEST_F(RegistryTest, DeleteKeyTreeRefusesEmptyAndBackslashKeys) {
   for (const char* key : {"", "\\", "\\\\\\"}) EXPECT_FALSE(RegDeleteKeyTree(kCurrentUser, key)) << key;
   EXPECT_EQ(RegKeyExists(kCurrentUser, "Software"), 1);

@@ -116,8 +116,8 @@ TextArray ReadOwnInstallList() {
 }
 
 bool IsRemovablePath(const std::string& path, const std::string& ownFolder, const std::string& tempFolder) {
-  return (IsFolderBelowRoot(ownFolder) && IsStrictlyInside(path, ownFolder)) ||
-         (IsFolderBelowRoot(tempFolder) && IsStrictlyInside(path, tempFolder));
+  return (IsFolderBelowRoot(ownFolder) && IsReallyInside(path, ownFolder)) ||
+         (IsFolderBelowRoot(tempFolder) && IsReallyInside(path, tempFolder));
 }
 
 void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const std::string& tempFolder) {

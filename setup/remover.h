@@ -21,8 +21,10 @@ std::string RemoverQuestion();
 TextArray SplitInstallList(const std::string& text);
 TextArray ReadOwnInstallList();
 // Only paths strictly inside the remover's own folder or the temporary folder are removed (the
-// list is enciphered, not authenticated, and the remover runs elevated); neither folder counts
-// when it is a drive root.
+// list is enciphered, not authenticated, and the remover runs elevated), and only when they lie
+// there as the file system resolves them: a link or junction that code without elevation put in
+// place of a folder on the way must not lead the deletion elsewhere. Neither folder counts when
+// it is a drive root.
 bool IsRemovablePath(const std::string& path, const std::string& ownFolder, const std::string& tempFolder);
 void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const std::string& tempFolder);
 void RemoveShortcutsAndEntry();

@@ -247,4 +247,26 @@ TEST(RemoverProgram, AnswerYesRemovesTheInstallation) {
   EXPECT_TRUE(Exists("C:\\windows\\system32"));
 }
 
+TEST(RemoverProgram, DeletesItselfOnceItsFileIsFreeAndMarksItselfForRestart) {
+  TestFolder folder;
+  std::string remover = folder / "P\\remover.exe";
+  CreateFolderPath(folder / "P");
+  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
+  UniqueHandle process = Start(remover);
+  ASSERT_TRUE(process);
+  HWND question = WaitForBox(process.get(), "卸载提示");
+  ASSERT_NE(question, nullptr);
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  ASSERT_NE(WaitForBox(process.get(), "提示信息"), nullptr);
+  // Held without delete sharing past the remover's end, as a virus scanner or the system might.
+  UniqueFile held(CreateFileW(Wide(remover).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 8000), WAIT_OBJECT_0);
+  EXPECT_TRUE(MarkedForRestart(remover));
+  Sleep(2500);
+  EXPECT_TRUE(Exists(remover)) << "in use: not yet deleted";
+  held.reset();
+  EXPECT_TRUE(WaitGone(remover, 10000)) << "deleted once free";
+}
+
 }  // namespace

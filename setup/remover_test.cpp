@@ -11,6 +11,7 @@
 #include "setup/shortcuts.h"
 #include "setup/system_info.h"
 #include "setup/uninstall_entry.h"
+#include "tests/folder_link.h"
 #include "tests/test_folder.h"
 
 namespace {
@@ -92,8 +93,10 @@ TEST(RemoverSelfDelete, SystemInterpreterAndFileNameOnly) {
   struct Case {
     const char* name;
     const char* parameters;
-  } cases[] = {{"remover.exe", "/d /c del \"remover.exe\""},
-               {"卸载 & 程序^.exe", "/d /c del \"卸载 & 程序^.exe\""},
+  } cases[] = {{"remover.exe",
+                "/d /c for /l %i in (1,1,30) do (if exist \"remover.exe\" (del \"remover.exe\" & ping -n 2 127.0.0.1))"},
+               {"卸载 & 程序^(1).exe", "/d /c for /l %i in (1,1,30) do (if exist \"卸载 & 程序^(1).exe\" "
+                                     "(del \"卸载 & 程序^(1).exe\" & ping -n 2 127.0.0.1))"},
                {"a%TEMP%.exe", ""},
                {"a!x!.exe", ""},
                {"", ""}};
@@ -134,6 +137,33 @@ TEST_F(RemoveListedPathsTest, FoldersFilesAndEmptiedParents) {
   EXPECT_TRUE(Exists(folder_ / "T")) << "the temporary folder itself stays";
   EXPECT_TRUE(Exists(folder_ / "outside.txt")) << "outside both folders";
   EXPECT_TRUE(Exists(own_)) << "the remover's own file is left for the end";
+}
+
+TEST_F(RemoveListedPathsTest, ALinkPlantedInAParentFolderLeadsNowhere) {
+  folder_.Write("victim\\data.txt");
+  folder_.Write("victim\\folder\\inner.txt");
+  folder_.Write("victim2\\setup.log");
+  folder_.Write("P\\real\\file.txt");
+  folder_.MakeFolder("P\\deep");
+  FolderLink inInstall(folder_ / "P\\sub", folder_ / "victim");
+  FolderLink deeper(folder_ / "P\\deep\\er", folder_ / "victim");
+  FolderLink inTemp(folder_ / "T\\x", folder_ / "victim2");
+  ASSERT_TRUE(inInstall.made() && deeper.made() && inTemp.made());
+  ASSERT_TRUE(Exists(folder_ / "P\\sub\\data.txt")) << "the link leads to the victim folder";
+  const std::string ownFolder = folder_ / "P\\";
+  for (const std::string& line : {folder_ / "P\\sub\\data.txt", folder_ / "P\\deep\\er\\folder\\inner.txt",
+                                  folder_ / "T\\x\\setup.log"}) {
+    EXPECT_FALSE(IsRemovablePath(line, ownFolder, temp_)) << line;
+  }
+  EXPECT_TRUE(IsRemovablePath(folder_ / "P\\real\\file.txt", ownFolder, temp_));
+
+  RemoveListedPaths({folder_ / "P\\sub\\data.txt", folder_ / "P\\sub\\folder\\", folder_ / "P\\deep\\er\\folder\\inner.txt",
+                     folder_ / "T\\x\\setup.log", folder_ / "P\\real\\file.txt"},
+                    own_, temp_);
+  EXPECT_TRUE(Exists(folder_ / "victim\\data.txt"));
+  EXPECT_TRUE(Exists(folder_ / "victim\\folder\\inner.txt"));
+  EXPECT_TRUE(Exists(folder_ / "victim2\\setup.log"));
+  EXPECT_FALSE(Exists(folder_ / "P\\real")) << "real folders are still cleared";
 }
 
 TEST_F(RemoveListedPathsTest, RunningProgramIsStoppedOnlyFromTheListedFile) {

@@ -13,10 +13,16 @@ std::string SystemCommandInterpreter() {
 
 // The interpreter runs in the remover's folder and gets only the file name: the folder's path may
 // hold "%", which the interpreter would expand (Wine's even inside the value of a variable). A
-// name with "%" or "!" is not handed over at all; the quotes keep "&", "^" and spaces literal.
+// name with "%" or "!" is not handed over at all; the quotes keep "&", "^", brackets and spaces
+// literal. The remover's file stays in use until its process has fully ended, which may be after
+// the interpreter starts: it tries up to 30 times, a ping of about one second apart.
 std::string SelfDeleteParameters(const std::string& fileName) {
   if (fileName.empty() || fileName.find_first_of("%!\"") != std::string::npos) return {};
-  return "/d /c del \"" + fileName + "\"";
+  std::string quoted = "\"" + fileName + "\"";
+  // Every part in brackets: Wine's interpreter ends the loop's body at a bare "&" and takes a
+  // redirection's target up to the closing bracket. The window is hidden, so ping's output goes
+  // nowhere.
+  return "/d /c for /l %i in (1,1,30) do (if exist " + quoted + " (del " + quoted + " & ping -n 2 127.0.0.1))";
 }
 
 void DeleteSelfAndExit() {
@@ -26,8 +32,10 @@ void DeleteSelfAndExit() {
   std::string interpreter = SystemCommandInterpreter();
   std::string parameters = SelfDeleteParameters(GetFileName(own, true));
   std::wstring folder = AsWide(AnsiToUtf16(own.substr(0, FindLastBackslash(own) + 1)));
-  bool started = !interpreter.empty() && !parameters.empty() && SetCurrentDirectoryW(folder.c_str()) &&
-                 RunFile(interpreter, parameters, kShowHidden);
-  if (!started) MoveFileExW(wideOwn.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  // Marked first, so that the file goes at the next restart whatever becomes of the interpreter.
+  MoveFileExW(wideOwn.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (!interpreter.empty() && !parameters.empty() && SetCurrentDirectoryW(folder.c_str())) {
+    RunFile(interpreter, parameters, kShowHidden);
+  }
   ExitProcess(0);
 }

@@ -2,11 +2,18 @@
 
 #include <minizip/iowin32.h>
 
+#include <vector>
+
 #include "foundation/files.h"
+#include "foundation/pending_file.h"
 
 namespace {
 
+constexpr unsigned kEncryptedFlag = 1u;
 constexpr unsigned kUtf8NameFlag = 1u << 11;
+// The fixed part of a central directory record: no archive holds more entries than its size
+// has room for such records.
+constexpr ULONGLONG kCentralRecordSize = 46;
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
@@ -32,27 +39,32 @@ DWORD WindowsAttributesOf(const unz_file_info64& info) {
   return static_cast<DWORD>(info.external_fa) & kKeptAttributes;
 }
 
-bool IsFolderName(const std::string& name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+bool IsFolderName(const std::string& name) { return WithoutTrailingSeparators(name, true).size() != name.size(); }
 
 }  // namespace
 
 bool ZipReader::Open(const std::string& archivePath) {
   Close();
+  std::wstring wide = AsWide(AnsiToUtf16(archivePath));
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return false;
+  ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   zlib_filefunc64_def functions;
   fill_win32_filefunc64W(&functions);
-  std::wstring wide = AsWide(AnsiToUtf16(archivePath));
   archive_.reset(unzOpen2_64(wide.c_str(), &functions));
-  return static_cast<bool>(archive_);
+  unz_global_info64 info;
+  if (!archive_ || unzGetGlobalInfo64(archive_.get(), &info) != UNZ_OK || info.number_entry > size / kCentralRecordSize) {
+    Close();
+    return false;
+  }
+  count_ = static_cast<int>(info.number_entry);
+  return true;
 }
 
-int ZipReader::EntryCount() {
-  unz_global_info64 info;
-  if (!archive_ || unzGetGlobalInfo64(archive_.get(), &info) != UNZ_OK) return 0;
-  return static_cast<int>(info.number_entry);
-}
+int ZipReader::EntryCount() { return count_; }
 
 bool ZipReader::GoTo(int index) {
-  if (!archive_ || index < 0) return false;
+  if (!archive_ || index < 0 || index >= count_) return false;
   if (current_ < 0 || index < current_) {
     if (unzGoToFirstFile(archive_.get()) != UNZ_OK) return false;
     current_ = 0;
@@ -76,37 +88,44 @@ bool ZipReader::Extract(int index, const std::string& target) {
   std::string name;
   if (!GoTo(index) || !CurrentInfo(archive_.get(), &info, &name)) return false;
   if (IsFolderName(name)) return CreateFolderPath(target) == 1;
+  if (info.flag & kEncryptedFlag) return false;
   std::string parent = target.substr(0, FindLastBackslash(target) + 1);
-  if (!parent.empty()) CreateFolderPath(parent);
+  if (parent.empty() || CreateFolderPath(parent) != 1) return false;
   std::wstring wide = AsWide(AnsiToUtf16(target));
+  PendingFile pending(AsWide(AnsiToUtf16(parent)));
+  if (!pending.ok() || !WriteCurrentEntry(info, pending)) return false;
   // A read-only file left by an earlier install would refuse to be replaced.
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!WriteCurrentEntry(wide)) return false;
+  if (!pending.CommitAs(wide)) return false;
   DWORD attributes = WindowsAttributesOf(info);
   if (attributes != 0) SetFileAttributesW(wide.c_str(), attributes);
   return true;
 }
 
-bool ZipReader::WriteCurrentEntry(const std::wstring& target) {
+bool ZipReader::WriteCurrentEntry(const unz_file_info64& info, PendingFile& file) {
   if (unzOpenCurrentFile(archive_.get()) != UNZ_OK) return false;
-  UniqueFile file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  bool ok = static_cast<bool>(file);
-  char buffer[65536];
+  // minizip checks the CRC only when the data reaches the declared size, so both are checked
+  // here on what was read.
+  uLong crc = crc32(0, nullptr, 0);
+  ZPOS64_T produced = 0;
+  std::vector<char> buffer(65536);
+  bool ok = true;
   while (ok) {
-    int read = unzReadCurrentFile(archive_.get(), buffer, sizeof(buffer));
+    int read = unzReadCurrentFile(archive_.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
     if (read <= 0) {
-      ok = read == 0;
+      ok = read == 0 && crc == info.crc && produced == info.uncompressed_size;
       break;
     }
-    DWORD written = 0;
-    ok = WriteFile(file.get(), buffer, static_cast<DWORD>(read), &written, nullptr) && written == static_cast<DWORD>(read);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(read));
+    produced += static_cast<unsigned>(read);
+    ok = file.Write(buffer.data(), static_cast<DWORD>(read));
   }
-  // Closing checks the CRC of a fully read entry.
   if (unzCloseCurrentFile(archive_.get()) != UNZ_OK) ok = false;
   return ok;
 }
 
 void ZipReader::Close() {
   archive_.reset();
+  count_ = 0;
   current_ = -1;
 }

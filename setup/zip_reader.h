@@ -6,23 +6,28 @@
 #include <minizip/unzip.h>
 
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 
 using UniqueUnzFile = UniqueOwner<HandleTraits<unzFile, NullValue<unzFile>, unzClose>>;
 
 class ZipReader {
  public:
+  // Fails for an archive whose entry count cannot fit in its size.
   bool Open(const std::string& archivePath);
   int EntryCount();
   std::string EntryName(int index);   // code-page-936 text, "/" separators as stored
   // A folder entry makes the folder and its parents; a file entry makes its parent folders and
-  // replaces any file at target, then takes the entry's file attributes.
+  // replaces any file at target, then takes the entry's file attributes. A file appears at
+  // target only when all its data was read and matched the entry's size and CRC; encrypted
+  // entries are not written.
   bool Extract(int index, const std::string& target);
   void Close();
 
  private:
   bool GoTo(int index);
-  bool WriteCurrentEntry(const std::wstring& target);
+  bool WriteCurrentEntry(const unz_file_info64& info, PendingFile& file);
 
   UniqueUnzFile archive_;
+  int count_ = 0;
   int current_ = -1;
 };

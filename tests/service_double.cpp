@@ -36,8 +36,12 @@ void ServiceDouble::SetAnswer(ServiceAnswer answer) {
 }
 
 void ServiceDouble::AddFile(const std::string& path, const std::string& body, const std::string& extraHeaderLines) {
+  AddResponse(path, Reply(200, body, extraHeaderLines));
+}
+
+void ServiceDouble::AddResponse(const std::string& path, ScriptedResponse response) {
   std::lock_guard<std::mutex> lock(mutex_);
-  files_["/" + path] = Reply(200, body, extraHeaderLines);
+  files_["/" + path] = std::move(response);
 }
 
 std::vector<ReceivedRequest> ServiceDouble::StartupQueries() const {

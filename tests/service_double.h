@@ -37,6 +37,8 @@ class ServiceDouble {
   void SetAnswer(ServiceAnswer answer);
   // Serves body under the path below the base address (for example an update package).
   void AddFile(const std::string& path, const std::string& body, const std::string& extraHeaderLines = "");
+  // The same with a response scripted in full (sent in slow pieces, cut off, ...).
+  void AddResponse(const std::string& path, ScriptedResponse response);
   std::vector<ReceivedRequest> StartupQueries() const;
   std::vector<ReceivedRequest> Requests() const { return server_.Requests(); }
   const TestHttpServer& server() const { return server_; }

@@ -12,6 +12,24 @@ namespace {
 std::atomic<int> counter{0};
 }
 
+std::string ReadWholeFile(const std::string& path) {
+  UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string content;
+  char buffer[65536];
+  DWORD read = 0;
+  while (file && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) content.append(buffer, read);
+  return content;
+}
+
+bool MakeDirectoryLink(const std::string& link, const std::string& target) {
+  ByteArray wideLink = AnsiToUtf16(link);
+  CreateSymbolicLinkW(AsWide(wideLink), AsWide(AnsiToUtf16(target)), SYMBOLIC_LINK_FLAG_DIRECTORY);
+  WIN32_FIND_DATAW entry;
+  UniqueFind search(FindFirstFileW(AsWide(wideLink), &entry));
+  return search && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 TestFolder::TestFolder() {
   path_ = GetTempFolder() + "qh-test-" + std::to_string(GetCurrentProcessId()) + "-" +
           std::to_string(counter++) + "\\";

@@ -3,6 +3,14 @@
 
 #include <string>
 
+// The whole file as bytes; "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// Makes link a folder link to target; false when no link resulted. Wine 8 answers success to
+// CreateSymbolicLinkW and makes nothing: a link only counts when its directory entry is there and
+// marked as a reparse point.
+bool MakeDirectoryLink(const std::string& link, const std::string& target);
+
 class TestFolder {
  public:
   TestFolder();

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wctype.h>
 
+#include "foundation/pending_file.h"
+
 namespace {
 
 std::vector<std::wstring> SplitComponents(const std::wstring& path) {
@@ -96,32 +98,38 @@ std::wstring LastPathComponent(const std::wstring& relative) {
   return slash == std::wstring::npos ? relative : relative.substr(slash + 1);
 }
 
+std::wstring FullPath(const std::wstring& path) {
+  const wchar_t* text = path.empty() ? L"." : path.c_str();
+  DWORD size = GetFullPathNameW(text, 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  DWORD n = GetFullPathNameW(text, size, &full[0], nullptr);
+  if (n == 0 || n >= size) return {};
+  full.resize(n);
+  return full;
+}
+
 std::wstring FullFolderPath(const std::wstring& folder) {
-  wchar_t buffer[MAX_PATH * 4];
-  DWORD n = GetFullPathNameW(folder.empty() ? L"." : folder.c_str(), ARRAYSIZE(buffer), buffer, nullptr);
-  if (n == 0 || n >= ARRAYSIZE(buffer)) return {};
-  std::wstring full(buffer, n);
+  std::wstring full = FullPath(folder);
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   return full;
 }
 
-bool IsInsideFolder(const std::wstring& fullFolder, const std::wstring& path) {
-  wchar_t buffer[MAX_PATH * 4];
-  DWORD n = GetFullPathNameW(path.c_str(), ARRAYSIZE(buffer), buffer, nullptr);
-  if (n == 0 || n >= ARRAYSIZE(buffer) || fullFolder.empty()) return false;
+bool IsInsideFolder(const std::wstring& fullFolder, const std::wstring& fullPath) {
+  if (fullFolder.empty()) return false;
   std::wstring prefix = fullFolder;
   if (prefix.back() != L'\\') prefix += L'\\';
-  return n > prefix.size() && _wcsnicmp(buffer, prefix.c_str(), prefix.size()) == 0;
+  return fullPath.size() > prefix.size() && _wcsnicmp(fullPath.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
-bool CreateFolderTree(const std::wstring& folder) {
-  for (size_t i = 0; i <= folder.size(); ++i) {
-    if (i != folder.size() && folder[i] != L'\\') continue;
-    std::wstring prefix = folder.substr(0, i);
+bool CreateFolderTree(const std::wstring& fullFolder) {
+  for (size_t i = 0; i <= fullFolder.size(); ++i) {
+    if (i != fullFolder.size() && fullFolder[i] != L'\\') continue;
+    std::wstring prefix = fullFolder.substr(0, i);
     if (prefix.empty() || prefix.back() == L':') continue;
-    CreateDirectoryW(prefix.c_str(), nullptr);
+    CreateDirectoryW(SystemPath(prefix).c_str(), nullptr);
   }
-  DWORD attributes = GetFileAttributesW(folder.c_str());
+  DWORD attributes = GetFileAttributesW(SystemPath(fullFolder).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

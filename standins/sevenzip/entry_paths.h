@@ -14,11 +14,13 @@ bool MakeSafeRelativePath(const std::wstring& name, std::wstring* relative);
 bool IsFolderEntryName(const std::wstring& name);
 std::wstring LastPathComponent(const std::wstring& relative);
 
+// The full form of a path of any length; empty when it has none.
+std::wstring FullPath(const std::wstring& path);
 // The full form of a folder path, without a trailing backslash; empty when it has none.
 std::wstring FullFolderPath(const std::wstring& folder);
-// True when path, made full, lies strictly inside fullFolder.
-bool IsInsideFolder(const std::wstring& fullFolder, const std::wstring& path);
-bool CreateFolderTree(const std::wstring& folder);
+// True when fullPath lies strictly inside fullFolder (both as FullPath gives them).
+bool IsInsideFolder(const std::wstring& fullFolder, const std::wstring& fullPath);
+bool CreateFolderTree(const std::wstring& fullFolder);
 
 // "*" and "?" wildcards, no letter case; "*.*" also matches names without a dot.
 bool WildcardMatch(const std::wstring& pattern, const std::wstring& text);

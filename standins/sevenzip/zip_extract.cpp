@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 #include "standins/sevenzip/encrypted_entry.h"
 #include "standins/sevenzip/entry_paths.h"
 
@@ -17,40 +18,6 @@ using UniqueZip = UniqueOwner<HandleTraits<unzFile, NullValue<unzFile>, unzClose
 constexpr unsigned kChunkSize = 64 * 1024;
 constexpr unsigned long kEncryptedFlag = 0x1;
 constexpr unsigned long kUtf8NameFlag = 0x800;
-
-// The file an entry is written to before it replaces its target: a failed or aborted entry
-// leaves neither a half-written file nor a damaged earlier copy behind.
-class PendingFile {
- public:
-  explicit PendingFile(const std::wstring& folder) {
-    wchar_t name[MAX_PATH];
-    if (GetTempFileNameW(folder.c_str(), L"qhx", 0, name) == 0) return;
-    path_ = name;
-    file_.reset(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
-  ~PendingFile() {
-    file_.reset();
-    if (!path_.empty()) DeleteFileW(path_.c_str());
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  bool ok() const { return static_cast<bool>(file_); }
-  bool Write(const void* data, DWORD size) {
-    DWORD written = 0;
-    return WriteFile(file_.get(), data, size, &written, nullptr) && written == size;
-  }
-  bool CommitAs(const std::wstring& target) {
-    file_.reset();
-    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::wstring path_;
-  UniqueFile file_;
-};
 
 class Extractor {
  public:
@@ -98,27 +65,40 @@ bool Extractor::ReadEntryName(std::wstring* name, unz_file_info64* info) {
   return !name->empty();
 }
 
+// A name as the output shows it: a control character (a NUL would end the caller's text) as "?".
+std::string ShownName(const std::wstring& name) {
+  std::string shown = WideToAnsi(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return shown;
+}
+
 void Extractor::ExtractCurrent() {
   unz_file_info64 info{};
   std::wstring name;
   if (!ReadEntryName(&name, &info)) return Fail("an entry name cannot be read");
-  std::string shown = WideToAnsi(name);
+  std::string shown = ShownName(name);
   std::wstring relative;
-  if (!MakeSafeRelativePath(name, &relative)) return Fail("unsafe entry name refused: " + shown);
+  // A NUL would end the name at the system calls below, which would then write another file.
+  if (name.find(L'\0') != std::wstring::npos || !MakeSafeRelativePath(name, &relative)) {
+    return Fail("unsafe entry name refused: " + shown);
+  }
   if (!IsSelected(command_.patterns, relative)) return;
   bool folder = IsFolderEntryName(name);
   if (folder && !command_.withFolders) return;
-  std::wstring target = outputFolder_ + L"\\" + (command_.withFolders ? relative : LastPathComponent(relative));
+  std::wstring target =
+      FullPath(outputFolder_ + L"\\" + (command_.withFolders ? relative : LastPathComponent(relative)));
   if (!IsInsideFolder(outputFolder_, target)) return Fail("unsafe entry name refused: " + shown);
   if (folder) {
-    if (!CreateFolderTree(target)) Fail("cannot create folder " + WideToAnsi(target));
+    if (!CreateFolderTree(target)) Fail("cannot create folder " + ShownName(target));
     return;
   }
   WriteEntry(name, target, info);
 }
 
 bool Extractor::MayWrite(const std::wstring& target, const std::string& shown) {
-  DWORD attributes = GetFileAttributesW(target.c_str());
+  DWORD attributes = GetFileAttributesW(SystemPath(target).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     Fail("a folder is in the way of " + shown);
@@ -129,17 +109,17 @@ bool Extractor::MayWrite(const std::wstring& target, const std::string& shown) {
     return false;
   }
   if (command_.overwrite == OverwriteMode::Refuse) {
-    Fail("file already exists: " + WideToAnsi(target));
+    Fail("file already exists: " + ShownName(target));
     return false;
   }
   return true;
 }
 
 void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target, const unz_file_info64& info) {
-  std::string shown = WideToAnsi(name);
+  std::string shown = ShownName(name);
   if (!MayWrite(target, shown)) return;
   std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
-  if (!CreateFolderTree(parent)) return Fail("cannot create folder " + WideToAnsi(parent));
+  if (!CreateFolderTree(parent)) return Fail("cannot create folder " + ShownName(parent));
   bool encrypted = (info.flag & kEncryptedFlag) != 0;
   if (encrypted && command_.password.empty()) return Fail("a password is needed for " + shown);
   EncryptedEntry secret(zip_, info, command_.password);
@@ -150,20 +130,30 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   PendingFile file(parent);
   if (!file.ok()) {
     unzCloseCurrentFile(zip_);
-    return Fail("cannot create " + WideToAnsi(target));
+    return Fail("cannot create " + ShownName(target));
   }
   record_ = {};
   record_.entrySize = info.uncompressed_size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(info.uncompressed_size);
   lstrcpynA(record_.entryName, shown.c_str(), sizeof(record_.entryName));
+  // minizip checks a plain entry's CRC only when the data reaches the declared size, so the check
+  // is made here on what was read; an encrypted entry checks itself the same way.
+  uLong crc = crc32(0, nullptr, 0);
+  ZPOS64_T produced = 0;
   auto read = [&](char* buffer, unsigned size) {
-    return encrypted ? secret.Read(buffer, size) : unzReadCurrentFile(zip_, buffer, size);
+    if (encrypted) return secret.Read(buffer, size);
+    int n = unzReadCurrentFile(zip_, buffer, size);
+    if (n > 0) {
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
+      produced += static_cast<unsigned>(n);
+    }
+    if (n == 0 && (crc != info.crc || produced != info.uncompressed_size)) return UNZ_CRCERROR;
+    return n;
   };
   bool copied = Report(kArchiverEntryBegin) && CopyEntryData(file, name, read);
-  // minizip checks the CRC of a plain entry here; an encrypted one was checked while reading.
   int closed = unzCloseCurrentFile(zip_);
   if (!copied) return;
   if (closed != UNZ_OK) return Fail("data error (damaged archive) in " + shown);
-  if (!file.CommitAs(target)) return Fail("cannot write " + WideToAnsi(target));
+  if (!file.CommitAs(target)) return Fail("cannot write " + ShownName(target));
   outcome_.text += "Extracting  " + shown + "\r\n";
 }
 
@@ -175,11 +165,11 @@ bool Extractor::CopyEntryData(PendingFile& file, const std::wstring& name, Read 
     int n = read(buffer.data(), kChunkSize);
     if (n == 0) break;
     if (n < 0) {
-      Fail("data error (damaged archive) in " + WideToAnsi(name));
+      Fail("data error (damaged archive) in " + ShownName(name));
       return false;
     }
     if (!file.Write(buffer.data(), static_cast<DWORD>(n))) {
-      Fail("cannot write " + WideToAnsi(name));
+      Fail("cannot write " + ShownName(name));
       return false;
     }
     total += static_cast<DWORD>(n);

@@ -1,0 +1,101 @@
+#include "controls/png_decoder.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct MemorySource {
+  const unsigned char* data;
+  size_t size;
+  size_t offset;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
+  auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
+  if (count > source->size - source->offset) png_error(png, "unexpected end of data");
+  std::memcpy(out, source->data + source->offset, count);
+  source->offset += count;
+}
+
+// libpng's own handlers print every message; a damaged file is an ordinary answer here.
+[[noreturn]] void LeaveOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngReader() {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, LeaveOnError, IgnoreWarning);
+    if (png) info = png_create_info_struct(png);
+  }
+  ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+};
+
+struct PngLayout {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int channels = 0;
+  bool hasAlpha = false;
+  size_t rowBytes = 0;
+};
+
+// libpng leaves the two routines below by longjmp on damaged data. They hold no object with a
+// destructor, so the jump back to their own setjmp skips nothing; their callers' objects are below
+// the jump and stay intact.
+bool ReadLayout(png_structp png, png_infop info, PngLayout* layout) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  int colourType = png_get_color_type(png, info);
+  layout->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  png_set_expand(png);   // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  layout->width = png_get_image_width(png, info);
+  layout->height = png_get_image_height(png, info);
+  layout->channels = png_get_channels(png, info);
+  layout->rowBytes = png_get_rowbytes(png, info);
+  return true;
+}
+
+bool ReadRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+}  // namespace
+
+bool DecodePngPixels(const ByteArray& bytes, DecodedImage* image) {
+  *image = {};
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
+  PngReader reader;
+  if (!reader.info) return false;
+  MemorySource source{bytes.data(), bytes.size(), 0};
+  png_set_read_fn(reader.png, &source, ReadFromMemory);
+  // Only IHDR, PLTE, tRNS, IDAT and IEND are read; every other chunk is passed over unread. libpng
+  // would otherwise buffer a text or profile chunk whole at the size its header claims (gigabytes
+  // in a damaged file), and a too-large chunk is only a warning to it.
+  png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  PngLayout layout;
+  if (!ReadLayout(reader.png, reader.info, &layout)) return false;
+  if (layout.width == 0 || layout.height == 0) return false;
+  if (layout.width > kMaxDecodedPngBytes / 4 / layout.height) return false;
+  int wanted = layout.hasAlpha ? 4 : 3;
+  if (layout.channels != wanted || layout.rowBytes != size_t{layout.width} * wanted) return false;
+  ByteArray pixels(layout.rowBytes * layout.height);
+  std::vector<png_bytep> rows(layout.height);
+  for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = pixels.data() + y * layout.rowBytes;
+  if (!ReadRows(reader.png, rows.data())) return false;
+  image->width = static_cast<int>(layout.width);
+  image->height = static_cast<int>(layout.height);
+  image->hasAlpha = layout.hasAlpha;
+  image->pixels = std::move(pixels);
+  return true;
+}

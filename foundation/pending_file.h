@@ -1,0 +1,69 @@
+// A file written beside its target and moved into place only once it is complete and verified:
+// whatever fails on the way leaves no file of its own, and an earlier copy at the target stays as
+// it was. Header-only, as the archiver library (built apart from the foundation library) uses it
+// too.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "foundation/handles.h"
+
+// A full path as wide system calls take it at any length: long ones in their "\\?\" form.
+inline std::wstring SystemPath(const std::wstring& fullPath) {
+  // Below this length every call takes the plain form, folders included (they leave room for an
+  // 8.3 file name).
+  constexpr size_t kPlainLimit = MAX_PATH - 12;
+  if (fullPath.size() < kPlainLimit || fullPath.compare(0, 4, L"\\\\?\\") == 0) return fullPath;
+  if (fullPath.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + fullPath.substr(2);
+  return L"\\\\?\\" + fullPath;
+}
+
+inline unsigned pendingNameCounter = 0;
+
+class PendingFile {
+ public:
+  // The name is made here rather than by GetTempFileName, which takes folders only up to
+  // MAX_PATH.
+  explicit PendingFile(std::wstring fullFolder) {
+    while (!fullFolder.empty() && fullFolder.back() == L'\\') fullFolder.pop_back();
+    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+      std::wstring path = SystemPath(fullFolder + L"\\qhx" + HexText(GetTickCount() + ++pendingNameCounter) + L".tmp");
+      file_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file_) {
+        path_ = path;
+      } else if (GetLastError() != ERROR_FILE_EXISTS) {
+        return;
+      }
+    }
+  }
+  ~PendingFile() {
+    file_.reset();
+    if (!path_.empty()) DeleteFileW(path_.c_str());
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  bool ok() const { return static_cast<bool>(file_); }
+  bool Write(const void* data, DWORD size) {
+    DWORD written = 0;
+    return WriteFile(file_.get(), data, size, &written, nullptr) && written == size;
+  }
+  bool CommitAs(const std::wstring& fullTarget) {
+    file_.reset();
+    if (!MoveFileExW(path_.c_str(), SystemPath(fullTarget).c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  static std::wstring HexText(unsigned value) {
+    std::wstring text(8, L'0');
+    for (int i = 7; i >= 0; --i, value >>= 4) text[i] = L"0123456789ABCDEF"[value & 0xF];
+    return text;
+  }
+
+  std::wstring path_;
+  UniqueFile file_;
+};
