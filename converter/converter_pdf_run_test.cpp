@@ -1,9 +1,10 @@
 // The PDF run on the real converter, worked from another process: files dropped on the list,
 // choices made in the boxes, 开始执行 clicked; the status cells read back and every page file
-// decoded.
+// decoded, every written PDF read back with the PDF structure library.
 #include <gtest/gtest.h>
 
 #include "converter/converter_test_support.h"
+#include "converter/pdf_reader_test_support.h"
 #include "standins/pdftest/decoded_image.h"
 #include "standins/pdftest/pdf_fixtures.h"
 
@@ -82,4 +83,41 @@ TEST_F(PdfRunTest, PagesBesideTheSourceLeaveTheUsersFolderAlone) {
     EXPECT_EQ(image.height, 200);
   }
   EXPECT_TRUE(EntriesOf(folder_ / "locked\\").empty());
+}
+
+// The third navigation entry: an image-only PDF beside the source, which keeps its name and bytes,
+// so the result takes " - 2"; no page folder is left.
+TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
+  PdfFixture plain;
+  plain.pages = 2;
+  std::string pdf = MakePdf("文 档.pdf", plain);
+  const std::string sourceBytes = ReadWholeFile(pdf);
+  HWND main = converter_.WaitForForm("MainWindow");
+  ASSERT_NE(main, nullptr);
+  HWND entry = nullptr;
+  for (HWND label : FindControlWindows(main, "导航标签_模板")) {
+    if (IsWindowVisible(label) && ReadControlText(label) == "转成图片版PDF") entry = label;
+  }
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(ClickControl(entry));
+  ASSERT_TRUE(WaitUntil([&] { return ComboItems(Find("转换格式")) == std::vector<std::string>{"PDF"}; }));
+  ASSERT_TRUE(DropFiles(list_, {pdf}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 1));   // 96 dpi
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitForStatus(0, "转换成功")) << Status(0);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  EXPECT_EQ(EntriesOf(folder_.path()), (TextArray{"文 档 - 2.pdf", "文 档.pdf"}));
+  EXPECT_EQ(IsDirectory(folder_ / "文 档"), 0);
+  EXPECT_EQ(ReadWholeFile(pdf), sourceBytes);
+  auto written = ReadWrittenPdf(folder_ / "文 档 - 2.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 2u);
+  for (const WrittenPage& page : *written) {
+    EXPECT_EQ(page.width, 267);   // 200 points at 96 dpi
+    EXPECT_EQ(page.height, 267);
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_EQ(page.images[0].width, 267);
+  }
 }

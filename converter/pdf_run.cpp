@@ -1,6 +1,7 @@
 #include "converter/pdf_run.h"
 
 #include "build_settings.h"
+#include "converter/image_only_pdf.h"
 #include "converter/long_image.h"
 #include "converter/pdf_run_plan.h"
 #include "foundation/files.h"
@@ -21,7 +22,7 @@ bool Rasterise(const PdfRowJob& job, const std::string& format, const std::strin
 
 bool ConvertPdfFile(const PdfRowJob& job) {
   std::string name = GetFileName(job.pdfPath, false);
-  if (!job.longImage) {
+  if (!job.longImage && !job.imageOnlyPdf) {
     std::string pageFolder = OpenPageFolder(job.outputFolder, name);
     if (pageFolder.empty()) return false;
     return Rasterise(job, job.format, pageFolder, name);
@@ -30,7 +31,9 @@ bool ConvertPdfFile(const PdfRowJob& job) {
   if (workFolder.empty()) return false;
   // The result is named after the PDF, whatever name the work folder had to take.
   std::string resultBase = PathWithoutExtension(job.outputFolder + GetFileName(job.pdfPath, true));
-  bool done = Rasterise(job, job.format, workFolder, name) && MergeLongImage(job.format, workFolder, resultBase);
+  bool done = job.imageOnlyPdf
+                  ? Rasterise(job, "png", workFolder, name) && ImagesFolderToPdf(workFolder, resultBase)
+                  : Rasterise(job, job.format, workFolder, name) && MergeLongImage(job.format, workFolder, resultBase);
   DeleteFolderTree(workFolder);
   return done;
 }

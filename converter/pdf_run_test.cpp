@@ -1,10 +1,12 @@
 // One PDF converted as the run converts a row, with the real pdf.exe of the program folder; every
-// output file is read back with GDI+ through the test decoder.
+// output image is read back with GDI+ through the test decoder, every output PDF with the PDF
+// structure library.
 #include "converter/pdf_run.h"
 
 #include <gtest/gtest.h>
 
 #include "converter/converter_test_support.h"
+#include "converter/pdf_reader_test_support.h"
 #include "foundation/files.h"
 #include "standins/pdftest/decoded_image.h"
 #include "standins/pdftest/pdf_fixtures.h"
@@ -19,6 +21,21 @@ DecodedImage Decode(const std::string& path) { return DecodeImage(AsWide(AnsiToU
 int PageShownAt(const DecodedImage& image, int dpi, int top = 0) {
   int row = top + static_cast<int>((kBarTop + kBarHeight / 2) * dpi / 72);
   return static_cast<int>(image.DarkRun(row) / (kBarStep * dpi / 72.0) + 0.5);
+}
+
+// The same for a page image of a written PDF (RGB samples).
+int PageShownIn(const WrittenImage& image, int dpi) {
+  int row = static_cast<int>((kBarTop + kBarHeight / 2) * dpi / 72);
+  auto dark = [&](int x) {
+    size_t at = (static_cast<size_t>(row) * image.width + x) * 3;
+    if (at + 2 >= image.decoded.size()) return false;
+    return image.decoded[at] + image.decoded[at + 1] + image.decoded[at + 2] < 3 * 128;
+  };
+  int x = 0;
+  while (x < image.width && !dark(x)) ++x;
+  int run = 0;
+  while (x < image.width && dark(x)) ++x, ++run;
+  return static_cast<int>(run / (kBarStep * dpi / 72.0) + 0.5);
 }
 
 TextArray EntriesOf(const std::string& folder) {
@@ -158,11 +175,16 @@ TEST_F(PdfRun, TheUsersFolderOfThePdfsNameSurvives) {
   source_.Write("a\\notes.txt", "mine");
   source_.Write("a\\a_0001.png", "also mine");
   source_.Write("a\\sub\\deep.txt", "mine too");
+  const std::string sourceBytes = ReadWholeFile(pdf);
   PdfRowJob job = Job(pdf, "png", 72, 1, 2);
   job.outputFolder = source_.path();
-  for (bool longImage : {false, true, false}) {
-    SCOPED_TRACE(longImage);
-    job.longImage = longImage;
+  const struct {
+    bool longImage, imageOnlyPdf;
+  } modes[] = {{false, false}, {true, false}, {false, true}, {false, false}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(std::to_string(mode.longImage) + std::to_string(mode.imageOnlyPdf));
+    job.longImage = mode.longImage;
+    job.imageOnlyPdf = mode.imageOnlyPdf;
     ASSERT_TRUE(ConvertPdfFile(job));
     EXPECT_EQ(EntriesOf(source_ / "a\\"), (TextArray{"a_0001.png", "notes.txt"}));
     EXPECT_EQ(EntriesOf(source_ / "a\\sub\\"), TextArray{"deep.txt"});
@@ -172,6 +194,78 @@ TEST_F(PdfRun, TheUsersFolderOfThePdfsNameSurvives) {
   DecodedImage image = Decode(source_ / "a.png");
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.height, 400);
+  // The image-only PDF went beside its source without touching it.
+  EXPECT_EQ(ReadWholeFile(pdf), sourceBytes);
+  auto written = ReadWrittenPdf(source_ / "a - 2.pdf");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 2u);
+}
+
+// A new PDF of as many pages as were rendered, in page order, each page as large in points as its
+// image in pixels; png whatever the format box shows; " - 2", then " - 3" on later runs; no page
+// folder left.
+TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
+  PdfFixture fixture;
+  fixture.pages = 3;
+  fixture.pageSizes = {{200, 200}, {300, 250}};
+  std::string pdf = MakePdf("图 一.pdf", fixture);
+  const struct {
+    int dpi, first, last;
+    const char* result;
+  } cases[] = {{72, 1, 3, "图 一.pdf"}, {144, 2, 3, "图 一 - 2.pdf"}, {96, 3, 3, "图 一 - 3.pdf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    PdfRowJob job = Job(pdf, "jpg", c.dpi, c.first, c.last);
+    job.imageOnlyPdf = true;
+    ASSERT_TRUE(ConvertPdfFile(job));
+    EXPECT_TRUE(FoldersIn(out_.path()).empty());
+    auto written = ReadWrittenPdf(out_ / c.result);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->size(), static_cast<size_t>(c.last - c.first + 1));
+    for (int page = c.first; page <= c.last; ++page) {
+      SCOPED_TRACE(page);
+      const WrittenPage& pageRead = (*written)[page - c.first];
+      const PageSize& size = fixture.pageSizes[(page - 1) % 2];
+      int width = static_cast<int>((size.width * c.dpi + 36) / 72), height = static_cast<int>((size.height * c.dpi + 36) / 72);
+      EXPECT_EQ(pageRead.width, width);
+      EXPECT_EQ(pageRead.height, height);
+      EXPECT_EQ(pageRead.w, width);
+      EXPECT_EQ(pageRead.h, height);
+      ASSERT_EQ(pageRead.images.size(), 1u);
+      const WrittenImage& image = pageRead.images[0];
+      EXPECT_EQ(image.filter, "/FlateDecode");
+      EXPECT_EQ(image.width, width);
+      EXPECT_EQ(image.height, height);
+      EXPECT_EQ(PageShownIn(image, c.dpi), page);
+    }
+  }
+  EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"图 一 - 2.pdf", "图 一 - 3.pdf", "图 一.pdf"}));
+}
+
+// A locked PDF without its password, and pages too wide for a PDF page (over 14400 points at one
+// point per pixel), give no file and leave no folder.
+TEST_F(PdfRun, AnImageOnlyPdfThatCannotBeMadeLeavesNothing) {
+  PdfFixture locked;
+  locked.userPassword = "密码";
+  locked.ownerPassword = "owner";
+  PdfRowJob job = Job(MakePdf("locked.pdf", locked), "png", 72, 1, 1);
+  job.imageOnlyPdf = true;
+  EXPECT_FALSE(ConvertPdfFile(job));
+  job.password = "密码";
+  ASSERT_TRUE(ConvertPdfFile(job));
+  EXPECT_EQ(EntriesOf(out_.path()), TextArray{"locked.pdf"});
+
+  PdfFixture wide;
+  wide.pages = 2;
+  // 1040 points at 1000 dpi are 14444 pixels; 1030 points 14306.
+  wide.pageSizes = {{1030, 20}, {1040, 20}};
+  job = Job(MakePdf("wide.pdf", wide), "png", 1000, 1, 1);
+  job.imageOnlyPdf = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  job.last = "2";
+  EXPECT_FALSE(ConvertPdfFile(job));
+  EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"locked.pdf", "wide.pdf"}));
+  EXPECT_TRUE(FoldersIn(out_.path()).empty());
 }
 
 // A second conversion replaces the first one's pages, whatever range each had.

@@ -20,7 +20,7 @@ Ctl Find(const char* name) { return Control(PdfToImageWindowRef, name); }
 
 std::string ComboCurrentText(Ctl combo) { return ComboItemText(combo, ComboGetIndex(combo)); }
 
-PdfRowJob ReadRowJob(int row) {
+PdfRowJob ReadRowJob(int row, const std::string& mode) {
   PdfRowJob job;
   job.programFolder = ProgramFolder();
   job.pdfPath = PdfRowPath(row);
@@ -29,7 +29,8 @@ PdfRowJob ReadRowJob(int row) {
   job.outputFolder = ComboGetIndex(output) == 0 ? ComboItemText(output, 0) : GetDirectoryPart(job.pdfPath);
   job.format = ComboCurrentText(Find("转换格式"));
   if (!job.format.empty()) CharLowerBuffA(&job.format[0], static_cast<DWORD>(job.format.size()));
-  job.longImage = ComboCurrentText(Find("输出模式")) == "合并长图";
+  job.imageOnlyPdf = mode == "pdf2pdf";
+  job.longImage = mode == "pdf2image" && ComboCurrentText(Find("输出模式")) == "合并长图";
   job.dpi = GetImageDpi();
   job.first = PdfRowCell(row, PdfColStartPage);
   job.last = PdfRowCell(row, PdfColEndPage);
@@ -77,9 +78,7 @@ int GetImageDpi() { return GetImageDpi(ComboGetIndex(Find("图片品质"))); }
 
 void ConvertPdfRow(int row, const std::string& mode) {
   PdfRowId id = PdfRowIdOf(row);
-  // Image-only PDFs need the PDF writer, which this build does not have yet: such a row fails
-  // rather than showing a success without a file.
-  bool converted = mode == "pdf2image" && ConvertPdfFile(ReadRowJob(row));
+  bool converted = (mode == "pdf2image" || mode == "pdf2pdf") && ConvertPdfFile(ReadRowJob(row, mode));
   row = FindPdfRow(id);
   if (row < 0) return;   // removed while it was converted
   SetPdfRowCell(row, PdfColStatus, converted ? "转换成功" : "转换失败");
