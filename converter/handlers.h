@@ -3,7 +3,3 @@
 #pragma once
 
 void RegisterConverterHandlers();
-
-// Stand-ins for the handlers of windows whose own modules do not exist yet, so that those windows
-// load; registered first, so a module's real handler replaces its stand-in.
-void RegisterPlaceholderHandlers();

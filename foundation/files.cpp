@@ -144,16 +144,6 @@ int FileExists(const std::string& path) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
 }
 
-bool WriteBytesToFile(const std::string& path, const ByteArray& bytes) {
-  std::wstring wide = WidePath(path);
-  if (wide.empty()) return false;
-  UniqueFile file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD written = 0;
-  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-}
-
 std::string MakeUniquePdfName(const std::string& pdfPath) {
   std::string stem = GetDirectoryPart(pdfPath) + GetFileName(pdfPath, false) + " - ";
   for (int n = 2;; ++n) {
@@ -255,6 +245,11 @@ int CreateFolderPath(const std::string& folder) {
   }
   CreateDirectoryW(copied.c_str(), nullptr);
   return DirectoryExists(WideTextToBytes(copied.c_str()));
+}
+
+bool WriteWholeFile(const std::string& path, const ByteArray& bytes) {
+  std::wstring wide = WidePath(path);
+  return !wide.empty() && WriteWholeFile(wide.c_str(), bytes.data(), bytes.size());
 }
 
 int FindFiles(const std::string& folder, const std::string& patterns, TextArray* list, bool fullPaths,

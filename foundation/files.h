@@ -17,8 +17,6 @@ std::string GetDirectoryPart(const std::string& path);
 int IsDirectory(const std::string& path);
 int DirectoryExists(const ByteArray& utf16Path);
 int FileExists(const std::string& path);
-// Replaces the file with the bytes; false when it could not be written whole.
-bool WriteBytesToFile(const std::string& path, const ByteArray& bytes);
 std::string MakeUniquePdfName(const std::string& pdfPath);
 // The whole file; false, with bytes emptied, when it cannot be read or is 1 GB or larger (more
 // than a 32-bit process can be sure to hold).
@@ -27,8 +25,10 @@ bool ReadFileBytes(const std::string& path, ByteArray* bytes);
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
 std::string GetTempFolder();
 std::string OwnProgramPath();   // this program's file; "" when it cannot be read
-// Creates or truncates the file and writes all bytes; a file not written whole is deleted.
+// Creates or replaces the file with the bytes; false, with no file left, when any part was not
+// written.
 bool WriteWholeFile(const wchar_t* path, const void* data, size_t size);
+bool WriteWholeFile(const std::string& path, const ByteArray& bytes);
 
 int DeleteFolderTree(const std::string& folder);
 int CreateFolderPath(const std::string& folder);

@@ -182,6 +182,23 @@ TEST(CreateFolderPath, CreatesEveryLevel) {
   EXPECT_EQ(CreateFolderPath(""), 0);
 }
 
+// A file that could not be written whole is not left behind to pass for a result.
+TEST(WriteWholeFile, ReplacesOrLeavesNothing) {
+  TestFolder folder;
+  std::string path = folder.Write("旧" + k5C + ".png", "an older and longer content");
+  ByteArray bytes{0, 1, 2, 0x5C, 0xFF};
+  ASSERT_TRUE(WriteWholeFile(path, bytes));
+  ByteArray back;
+  ASSERT_TRUE(ReadFileBytes(path, &back));
+  EXPECT_EQ(back, bytes);
+  ASSERT_TRUE(WriteWholeFile(path, {}));
+  ASSERT_TRUE(ReadFileBytes(path, &back));
+  EXPECT_TRUE(back.empty());
+  EXPECT_FALSE(WriteWholeFile(folder / "no such folder\\a.png", bytes));
+  EXPECT_FALSE(WriteWholeFile(folder.MakeFolder("a folder"), bytes));
+  EXPECT_EQ(IsDirectory(folder / "a folder"), 1);
+}
+
 TEST(FindFiles, PatternsInOrderFilesOnly) {
   TestFolder folder;
   folder.Write("b.png");

@@ -61,7 +61,7 @@ void ShowNetworkFailure(const InstallJob& job) {
 // "disk": the package carried in the installer's resource "103". A package file that could not be
 // written must not leave an older one there to be unpacked instead.
 void WritePackageFromResource(const std::string& packagePath) {
-  if (!WriteBytesToFile(packagePath, LoadResourceBytes("103", "system"))) {
+  if (!WriteWholeFile(packagePath, LoadResourceBytes("103", "system"))) {
     DeleteFileW(AsWide(AnsiToUtf16(packagePath)));
   }
 }

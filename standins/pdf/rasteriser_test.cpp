@@ -8,13 +8,16 @@
 
 #include "build_settings.h"
 #include "foundation/files.h"
+#include "foundation/process.h"
 #include "foundation/text.h"
 #include "standins/pdf/jpeg_encode.h"
 #include "standins/pdftest/decoded_image.h"
+#include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/jpx_encode.h"
 #include "standins/pdftest/pdf_fixtures.h"
 #include "standins/pdftest/run_program.h"
 #include "tests/test_folder.h"
+#include "tests/utf8_text.h"
 
 namespace {
 
@@ -31,9 +34,10 @@ struct Request {
   int last = 1;
 };
 
+// The first argument is quoted as the converter quotes it: as a whole, by the standard rules.
 ProgramResult Rasterise(const Request& r) {
-  std::string tail = r.password.empty() ? std::string() : ",\"" + r.password + "\"";
-  std::string line = r.code + tail + " \"" + r.pdf + "\" \"" + r.outputBase + "\" " + r.format + " " +
+  std::string first = r.password.empty() ? r.code : r.code + "," + r.password;
+  std::string line = QuoteArgument(first) + " \"" + r.pdf + "\" \"" + r.outputBase + "\" " + r.format + " " +
                      std::to_string(r.dpi) + " " + std::to_string(r.first) + " " + std::to_string(r.last);
   return RunProgram(L"\"" + ProgramBesideTests(L"pdf.exe") + L"\" " + Wide(line));
 }
@@ -283,6 +287,52 @@ TEST_F(Rasteriser, PasswordsDecide) {
     EXPECT_EQ(result.output == "success", c.succeeds) << result.output;
     EXPECT_FALSE(result.output.empty());
     EXPECT_EQ(PageFiles(out).size(), c.succeeds ? 1u : 0u);
+  }
+}
+
+// Every cipher with passwords stored as the writing program chose (code-page-936 bytes or UTF-8),
+// given as the converter gives them (code-page-936 text): what PDFCore.dll accepts for the list,
+// pdf.exe must accept too, or a row shown as unlocked fails.
+TEST_F(Rasteriser, EveryPasswordThePdfLibraryAcceptsOpens) {
+  PdfFixture fixture;
+  fixture.pages = 2;
+  std::string plain = MakePdf("plain.pdf", fixture);
+  struct Try {
+    const char* given;
+    bool opens;
+  };
+  struct Case {
+    PdfCipher cipher;
+    const char* user;
+    const char* owner;
+    std::vector<Try> tries;
+  };
+  const Case cases[] = {
+      {PdfCipher::Rc4Bits40, "user", "owner", {{"", false}, {"user", true}, {"owner", true}}},
+      {PdfCipher::Rc4Bits128, "a \"b\", c", "owner", {{"a \"b\", c", true}, {"a \"b\"", false}, {"a", false}}},
+      {PdfCipher::Aes128, "密码", "主人", {{"密码", true}, {"主人", true}, {"密", false}}},
+      {PdfCipher::Rc4Bits128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", true}, {"主人", true}, {"", false}}},
+      {PdfCipher::Aes128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", true}, {"主人", true}, {"码密", false}}},
+      {PdfCipher::Aes256, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"", false}, {"密码", true}, {"码密", false}}},
+      {PdfCipher::Aes256, "密码", "主人", {{"密码", true}, {"主人", true}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string locked = folder_ / ("加密 " + std::to_string(n++) + ".pdf");
+    ASSERT_TRUE(EncryptPdfCopy(plain, locked, c.cipher, c.user, c.owner));
+    int t = 0;
+    for (const Try& attempt : c.tries) {
+      SCOPED_TRACE("case " + std::to_string(n) + " [" + attempt.given + "]");
+      std::string out = OutFolder("cipher" + std::to_string(n) + "-" + std::to_string(t++));
+      Request r;
+      r.pdf = locked;
+      r.password = attempt.given;
+      r.outputBase = out + "p";
+      r.last = 2;
+      ProgramResult result = Rasterise(r);
+      EXPECT_EQ(result.output == "success", attempt.opens) << result.output;
+      EXPECT_EQ(PageFiles(out).size(), attempt.opens ? 2u : 0u);
+    }
   }
 }
 

@@ -40,14 +40,23 @@ static std::string BytesThroughDocEncoding(const std::string& bytes) {
   return WideToUtf8(text);
 }
 
-// Documents made on Chinese systems carry passwords as UTF-8 or as code-page-936 bytes, depending
-// on the program that encrypted them; every form is tried.
+// Documents made on Chinese systems carry passwords as code-page-936 bytes or as UTF-8, depending
+// on the program that encrypted them. The forms are tried in the order PDFCore.dll tries them (the
+// empty password first, inside the renderer's own check; then the typed bytes; then UTF-8), so
+// every password the converter's list accepts opens here too. Each form goes both ways the
+// renderer may take it: older encryption converts what it is given to PDFDocEncoding before
+// hashing, AES-256 hashes the bytes given.
 std::vector<std::string> PasswordCandidates(const std::wstring& password) {
-  std::vector<std::string> candidates{WideToUtf8(password)};
-  std::string ansi = WideToCodePage(password, 936);
-  if (ansi != candidates.front()) {
-    candidates.push_back(BytesThroughDocEncoding(ansi));
-    candidates.push_back(ansi);
+  std::vector<std::string> candidates;
+  auto add = [&candidates](const std::string& candidate) {
+    for (const std::string& known : candidates) {
+      if (known == candidate) return;
+    }
+    candidates.push_back(candidate);
+  };
+  for (const std::string& form : {WideToCodePage(password, 936), WideToUtf8(password)}) {
+    add(BytesThroughDocEncoding(form));
+    add(form);
   }
   return candidates;
 }

@@ -1,0 +1,123 @@
+// The PDF run on the real converter, worked from another process: files dropped on the list,
+// choices made in the boxes, 开始执行 clicked; the status cells read back and every page file
+// decoded, every written PDF read back with the PDF structure library.
+#include <gtest/gtest.h>
+
+#include "converter/converter_test_support.h"
+#include "converter/pdf_reader_test_support.h"
+#include "standins/pdftest/decoded_image.h"
+#include "standins/pdftest/pdf_fixtures.h"
+
+namespace {
+
+class PdfRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(converter_.WaitForForm("MainWindow"), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return (pdf_ = FindFormWindow(converter_.pid(), "PdfToImageWindow")) != nullptr; }));
+    list_ = Find("超级列表框1");
+    ASSERT_NE(list_, nullptr);
+  }
+  HWND Find(const char* name) const { return FindControlWindow(pdf_, name); }
+  std::string MakePdf(const std::string& name, const PdfFixture& fixture) const {
+    std::string path = folder_ / name;
+    EXPECT_TRUE(MakeTestPdf(path, fixture)) << name;
+    return path;
+  }
+  std::string Status(int row) const { return ReadListCell(list_, row, 7); }
+  bool WaitForStatus(int row, const std::string& status) const {
+    return WaitUntil([&] { return Status(row) == status; }, 60000);
+  }
+
+  ConverterUnderTest converter_{""};
+  TestFolder folder_;
+  HWND pdf_ = nullptr;
+  HWND list_ = nullptr;
+};
+
+TextArray EntriesOf(const std::string& folder) {
+  TextArray names;
+  FindFiles(folder, "*", &names);
+  SortTextArray(names);
+  return names;
+}
+
+}  // namespace
+
+TEST_F(PdfRunTest, AnEmptyListAsksForFiles) {
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }));
+  EXPECT_EQ(ReadControlText(box), "信息提示");
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+}
+
+// Beside the source, with a folder of the user's named like the PDF: the pages go to a folder of
+// their own, the user's files stay; a PDF whose password was never given fails.
+TEST_F(PdfRunTest, PagesBesideTheSourceLeaveTheUsersFolderAlone) {
+  PdfFixture plain;
+  plain.pages = 2;
+  std::string pdf = MakePdf("a.pdf", plain);
+  PdfFixture locked;
+  locked.userPassword = "user";
+  locked.ownerPassword = "owner";
+  std::string lockedPdf = MakePdf("locked.pdf", locked);
+  folder_.Write("a\\notes.txt", "mine");
+  ASSERT_TRUE(DropFiles(list_, {pdf, lockedPdf}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 2; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));   // 72 dpi
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitForStatus(0, "转换成功")) << Status(0);
+  ASSERT_TRUE(WaitForStatus(1, "转换失败")) << Status(1);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  EXPECT_EQ(EntriesOf(folder_ / "a\\"), TextArray{"notes.txt"});
+  TextArray pages = EntriesOf(folder_ / "a - 2\\");
+  ASSERT_EQ(pages, (TextArray{"a_0001.png", "a_0002.png"}));
+  for (const std::string& page : pages) {
+    DecodedImage image = DecodeImage(AsWide(AnsiToUtf16(folder_ / "a - 2\\" + page)));
+    ASSERT_TRUE(image.ok) << page;
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 200);
+  }
+  EXPECT_TRUE(EntriesOf(folder_ / "locked\\").empty());
+}
+
+// The third navigation entry: an image-only PDF beside the source, which keeps its name and bytes,
+// so the result takes " - 2"; no page folder is left.
+TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
+  PdfFixture plain;
+  plain.pages = 2;
+  std::string pdf = MakePdf("文 档.pdf", plain);
+  const std::string sourceBytes = ReadWholeFile(pdf);
+  HWND main = converter_.WaitForForm("MainWindow");
+  ASSERT_NE(main, nullptr);
+  HWND entry = nullptr;
+  for (HWND label : FindControlWindows(main, "导航标签_模板")) {
+    if (IsWindowVisible(label) && ReadControlText(label) == "转成图片版PDF") entry = label;
+  }
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(ClickControl(entry));
+  ASSERT_TRUE(WaitUntil([&] { return ComboItems(Find("转换格式")) == std::vector<std::string>{"PDF"}; }));
+  ASSERT_TRUE(DropFiles(list_, {pdf}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 1));   // 96 dpi
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitForStatus(0, "转换成功")) << Status(0);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  EXPECT_EQ(EntriesOf(folder_.path()), (TextArray{"文 档 - 2.pdf", "文 档.pdf"}));
+  EXPECT_EQ(IsDirectory(folder_ / "文 档"), 0);
+  EXPECT_EQ(ReadWholeFile(pdf), sourceBytes);
+  auto written = ReadWrittenPdf(folder_ / "文 档 - 2.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 2u);
+  for (const WrittenPage& page : *written) {
+    EXPECT_EQ(page.width, 267);   // 200 points at 96 dpi
+    EXPECT_EQ(page.height, 267);
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_EQ(page.images[0].width, 267);
+  }
+}

@@ -1,0 +1,132 @@
+// Image-only PDFs written from folders of fixture images and read back with the PDF structure
+// library.
+#include "converter/image_only_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include "converter/pdf_reader_test_support.h"
+#include "tests/test_folder.h"
+
+namespace {
+
+std::string AsText(const ByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TextArray EntriesOf(const std::string& folder) {
+  TextArray names;
+  FindFiles(folder, "*", &names);
+  SortTextArray(names);
+  return names;
+}
+
+}  // namespace
+
+// One page per image, in the text order of the names, each page as large in points as its image
+// in pixels and covered by it; JPEG files go in unchanged, PNG pixels whole.
+TEST(ImagesFolderToPdf, PagesAsLargeAsTheirImagesInNameOrder) {
+  TestFolder pages, out;
+  const ByteArray jpeg = EncodeTestJpeg(25, 40);
+  pages.Write("页_1.png", AsText(EncodeTestPng(30, 20, 3)));
+  pages.Write("页_10.jpg", AsText(jpeg));
+  pages.Write("页_2.png", AsText(EncodeTestPng(16, 16, 4)));
+  pages.Write("notes.txt", "not a page");
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "结果"));
+  EXPECT_EQ(EntriesOf(out.path()), TextArray{"结果.pdf"});
+
+  auto written = ReadWrittenPdf(out / "结果.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 3u);
+  const struct {
+    int width, height;
+    const char* filter;
+  } expected[] = {{30, 20, "/FlateDecode"}, {25, 40, "/DCTDecode"}, {16, 16, "/FlateDecode"}};
+  for (size_t i = 0; i < written->size(); ++i) {
+    SCOPED_TRACE(i);
+    const WrittenPage& page = (*written)[i];
+    EXPECT_EQ(page.width, expected[i].width);
+    EXPECT_EQ(page.height, expected[i].height);
+    EXPECT_EQ(page.x, 0);
+    EXPECT_EQ(page.y, 0);
+    EXPECT_EQ(page.w, expected[i].width);
+    EXPECT_EQ(page.h, expected[i].height);
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_EQ(page.images[0].width, expected[i].width);
+    EXPECT_EQ(page.images[0].height, expected[i].height);
+    EXPECT_EQ(page.images[0].filter, expected[i].filter);
+  }
+  EXPECT_EQ((*written)[0].images[0].decoded, TestPixels(30, 20, 3));
+  EXPECT_EQ((*written)[1].images[0].raw, jpeg);
+  EXPECT_FALSE((*written)[2].images[0].mask.empty());
+}
+
+// An existing file of the result's name, the source PDF above all, is never overwritten: the
+// result takes " - 2", then " - 3".
+TEST(ImagesFolderToPdf, ExistingFilesKeepTheirNames) {
+  TestFolder pages, out;
+  pages.Write("a_0001.png", AsText(EncodeTestPng(10, 12, 3)));
+  out.Write("a.pdf", "the source");
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "a"));
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "a"));
+  EXPECT_EQ(ReadWholeFile(out / "a.pdf"), "the source");
+  EXPECT_EQ(EntriesOf(out.path()), (TextArray{"a - 2.pdf", "a - 3.pdf", "a.pdf"}));
+  for (const char* name : {"a - 2.pdf", "a - 3.pdf"}) {
+    auto written = ReadWrittenPdf(out / name);
+    ASSERT_TRUE(written) << name;
+    ASSERT_EQ(written->size(), 1u);
+    EXPECT_EQ((*written)[0].width, 10);
+    EXPECT_EQ((*written)[0].height, 12);
+  }
+}
+
+// Sides of 3 to 14400 points make pages; anything the library refuses, any page that does not
+// read, and a folder without pages give no file at all, whichever page fails.
+TEST(ImagesFolderToPdf, WhatCannotBeAPageLeavesNoFile) {
+  const ByteArray good = EncodeTestPng(8, 8, 3);
+  const ByteArray jpeg = EncodeTestJpeg(8, 8);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, ByteArray>> files;
+    bool written;
+  } cases[] = {
+      {"smallest sides", {{"p_1.png", EncodeTestPng(3, 3, 3)}}, true},
+      {"widest side", {{"p_1.png", EncodeTestPng(14400, 3, 3)}}, true},
+      {"tallest side", {{"p_1.jpg", EncodeTestJpeg(3, 14400)}}, true},
+      {"too wide", {{"p_1.png", good}, {"p_2.png", EncodeTestPng(14401, 3, 3)}}, false},
+      {"too tall", {{"p_1.jpg", EncodeTestJpeg(4, 14401)}, {"p_2.png", good}}, false},
+      {"too narrow", {{"p_1.png", EncodeTestPng(2, 8, 3)}}, false},
+      {"too low", {{"p_1.png", good}, {"p_2.jpg", EncodeTestJpeg(8, 2)}}, false},
+      {"a PNG cut short", {{"p_1.png", good}, {"p_2.png", ByteArray(good.begin(), good.end() - 20)}}, false},
+      {"a JPEG cut before its frame", {{"p_1.jpg", ByteArray(jpeg.begin(), jpeg.begin() + 20)}}, false},
+      {"not an image", {{"p_1.png", ByteArray{'t', 'e', 'x', 't'}}, {"p_2.png", good}}, false},
+      {"no page", {}, false},
+      {"no page of the two formats", {{"p_1.bmp", good}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder pages, out;
+    for (const auto& [name, bytes] : c.files) pages.Write(name, AsText(bytes));
+    EXPECT_EQ(ImagesFolderToPdf(pages.path(), out / "r"), c.written);
+    EXPECT_EQ(EntriesOf(out.path()), c.written ? TextArray{"r.pdf"} : TextArray{});
+    if (c.written) {
+      auto written = ReadWrittenPdf(out / "r.pdf");
+      ASSERT_TRUE(written);
+      EXPECT_EQ(written->size(), c.files.size());
+    }
+  }
+}
+
+// A page added where there is none, or to a document that already failed, records an error and
+// draws nothing.
+TEST(AddFullPageImage, NeedsAPageAndAWorkingDocument) {
+  TestFolder pages;
+  std::string png = pages.Write("p.png", AsText(EncodeTestPng(8, 8, 3)));
+  PdfDocument document;
+  EXPECT_FALSE(AddFullPageImage(document, png));
+  EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_INVALID_PAGE});
+  document.ClearError();
+  HPDF_AddPage(document.get());
+  EXPECT_FALSE(AddFullPageImage(document, pages / "missing.png"));
+  EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_PAGE_INVALID_SIZE});
+  HPDF_AddPage(document.get());
+  EXPECT_FALSE(AddFullPageImage(document, png));
+  EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_PAGE_INVALID_SIZE});
+}

@@ -1,0 +1,29 @@
+// Long images: the page files of one PDF scaled to the first page's size and stacked in one
+// column, top to bottom, in the text order of their names, then saved in the chosen format.
+#pragma once
+
+#include <string>
+
+#include "foundation/files.h"
+#include "foundation/text.h"
+
+// The largest canvas made, in bytes at 32 bits per pixel: composing holds it about three times
+// over (bitmap, its packed copy, the BMP bytes), which must fit in a 32-bit process.
+constexpr long long kMaxCanvasBytes = 256LL << 20;
+
+// "bmp" 1, "jpg" 2, "gif" 3, "tif" 4, "png" 5, anything else 0: the encoder numbers of ReencodeImage.
+int EncoderNumberForFormat(const std::string& format);
+// The path's folder part and its file name without extension.
+std::string PathWithoutExtension(const std::string& path);
+
+// BMP file bytes (24 bits per pixel) of the image scaled to width x height, by block average or by
+// nearest pixel; an image of that size already is copied as it is. Empty when it does not decode.
+ByteArray LoadScaledPicture(const ByteArray& image, int width, int height, bool areaAverage = false);
+// BMP file bytes of a canvas of columns x rows cells, filled column by column with the files, each
+// scaled to the cell; empty unless every cell has a file that decodes and the canvas fits in
+// kMaxCanvasBytes.
+ByteArray ComposeImageGrid(const TextArray& files, int columns, int rows, int cellWidth, int cellHeight);
+// Stacks the page files of the format ("jpg", "png", "bmp" or "tif") found in pageFolder into
+// resultBase + the format's extension (".tiff" for "tif"). False, with no file written, when there
+// is no page, a page does not decode, the canvas is too large or the result cannot be written.
+bool MergeLongImage(const std::string& format, const std::string& pageFolder, const std::string& resultBase);

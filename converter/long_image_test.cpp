@@ -1,0 +1,183 @@
+#include "converter/long_image.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "controls/dib_bitmap.h"
+#include "controls/image_codec.h"
+#include "foundation/handles.h"
+#include "standins/pdftest/decoded_image.h"
+#include "tests/test_folder.h"
+
+namespace {
+
+struct Band {
+  COLORREF colour;
+  int width;   // from the left, in pixels; the rest of the row is the next band's
+};
+
+// A picture of vertical colour bands, as BMP file bytes.
+ByteArray BandsBmp(int width, int height, const std::vector<Band>& bands) {
+  DibBitmap bitmap;
+  EXPECT_TRUE(bitmap.Create(width, height, 24));
+  int left = 0;
+  for (const Band& band : bands) {
+    RECT area{left, 0, left + band.width, height};
+    UniqueBrush brush(CreateSolidBrush(band.colour));
+    FillRect(bitmap.GetMemoryDC(), &area, brush.get());
+    left += band.width;
+  }
+  bitmap.CommitBits();
+  return bitmap.ToBmpFileBytes();
+}
+
+// Writes a one-colour image file in the format of its extension.
+std::string WriteImage(const std::string& path, int width, int height, COLORREF colour) {
+  ByteArray bmp = BandsBmp(width, height, {{colour, width}});
+  std::string extension = GetFileExtension(path);
+  int encoder = extension == ".png" ? 5 : extension == ".jpg" ? 2 : extension == ".tif" ? 4 : 1;
+  ByteArray encoded;
+  EXPECT_EQ(ReencodeImage(bmp, encoder, {}, &encoded), 1);
+  EXPECT_TRUE(WriteWholeFile(path, encoded));
+  return path;
+}
+
+DecodedImage Decode(const std::string& path) { return DecodeImage(AsWide(AnsiToUtf16(path))); }
+
+DecodedImage DecodeBytes(const ByteArray& bytes) {
+  TestFolder t;
+  std::string path = t / "decoded.bmp";
+  EXPECT_TRUE(WriteWholeFile(path, bytes));
+  return Decode(path);
+}
+
+// Within the loss a JPEG may bring.
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) < 24 && std::abs(GetGValue(a) - GetGValue(b)) < 24 &&
+         std::abs(GetBValue(a) - GetBValue(b)) < 24;
+}
+
+constexpr COLORREF kRed = RGB(220, 30, 30);
+constexpr COLORREF kGreen = RGB(30, 200, 40);
+constexpr COLORREF kBlue = RGB(20, 40, 210);
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+
+}  // namespace
+
+TEST(LongImage, EncoderNumbersAndPathsWithoutExtension) {
+  const struct {
+    const char* format;
+    int encoder;
+  } encoders[] = {{"bmp", 1}, {"jpg", 2}, {"gif", 3}, {"tif", 4}, {"png", 5},
+                  {"PNG", 0}, {"tiff", 0}, {"jpeg", 0}, {"", 0}};
+  for (const auto& c : encoders) EXPECT_EQ(EncoderNumberForFormat(c.format), c.encoder) << c.format;
+  const struct {
+    const char* path;
+    const char* expected;
+  } paths[] = {{"Q:\\docs\\a.pdf", "Q:\\docs\\a"},
+               {"Q:\\docs\\报告.v2.png", "Q:\\docs\\报告.v2"},
+               {"Q:\\docs\\name", "Q:\\docs\\name"},
+               {"Q:\\表\\a.bmp", "Q:\\表\\a"}};
+  for (const auto& c : paths) EXPECT_EQ(PathWithoutExtension(c.path), c.expected) << c.path;
+}
+
+TEST(LongImage, ScaledPictureAveragesOrCopies) {
+  ByteArray bands = BandsBmp(40, 20, {{kRed, 20}, {kBlue, 20}});
+  DecodedImage half = DecodeBytes(LoadScaledPicture(bands, 20, 10, true));
+  ASSERT_TRUE(half.ok);
+  EXPECT_EQ(half.width, 20);
+  EXPECT_EQ(half.height, 10);
+  EXPECT_TRUE(Near(half.At(2, 5), kRed));
+  EXPECT_TRUE(Near(half.At(17, 5), kBlue));
+
+  DecodedImage wide = DecodeBytes(LoadScaledPicture(bands, 80, 5));
+  ASSERT_TRUE(wide.ok);
+  EXPECT_EQ(wide.width, 80);
+  EXPECT_EQ(wide.height, 5);
+  EXPECT_EQ(wide.At(0, 2), kRed);
+  EXPECT_EQ(wide.At(37, 2), kRed);
+  EXPECT_EQ(wide.At(43, 2), kBlue);
+  EXPECT_EQ(wide.At(79, 2), kBlue);
+
+  DecodedImage same = DecodeBytes(LoadScaledPicture(bands, 40, 20, true));
+  ASSERT_TRUE(same.ok);
+  EXPECT_EQ(same.At(19, 0), kRed);
+  EXPECT_EQ(same.At(20, 19), kBlue);
+
+  EXPECT_TRUE(LoadScaledPicture(BytesOf("not an image"), 10, 10).empty());
+  EXPECT_TRUE(LoadScaledPicture(bands, 0, 10).empty());
+}
+
+// Cells fill column by column; a grid is only made when every cell has a picture that decodes and
+// the canvas fits.
+TEST(LongImage, GridFillsColumnsFirstAndOnlyWhenComplete) {
+  TestFolder t;
+  TextArray files{WriteImage(t / "1.png", 10, 8, kRed), WriteImage(t / "2.png", 10, 8, kGreen),
+                  WriteImage(t / "3.png", 30, 4, kBlue), WriteImage(t / "4.png", 10, 8, kGrey)};
+  DecodedImage grid = DecodeBytes(ComposeImageGrid(files, 2, 2, 10, 8));
+  ASSERT_TRUE(grid.ok);
+  EXPECT_EQ(grid.width, 20);
+  EXPECT_EQ(grid.height, 16);
+  EXPECT_EQ(grid.At(5, 4), kRed);
+  EXPECT_EQ(grid.At(5, 12), kGreen);
+  EXPECT_EQ(grid.At(15, 4), kBlue);
+  EXPECT_EQ(grid.At(15, 12), kGrey);
+
+  EXPECT_TRUE(ComposeImageGrid({files[0], files[1], files[2]}, 2, 2, 10, 8).empty());
+  std::string broken = t.Write("broken.png", "\x89PNG but not really");
+  EXPECT_TRUE(ComposeImageGrid({files[0], broken}, 1, 2, 10, 8).empty());
+  EXPECT_TRUE(ComposeImageGrid({files[0], t / "missing.png"}, 1, 2, 10, 8).empty());
+  // Larger than a 32-bit process can hold three times over: refused before anything is drawn.
+  TextArray many(64, files[0]);
+  EXPECT_TRUE(ComposeImageGrid(many, 1, 64, 2480, 3508).empty());
+}
+
+// Pages stack in the text order of their names, each stretched to the first page's size; the
+// result is the only file written, beside the page folder.
+TEST(LongImage, MergeStacksPagesInNameOrder) {
+  const struct {
+    const char* format;
+    const char* extension;
+    bool exact;
+  } cases[] = {{"png", ".png", true}, {"bmp", ".bmp", true}, {"tif", ".tiff", true}, {"jpg", ".jpg", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TestFolder t;
+    std::string pages = t.MakeFolder("pages");
+    std::string ext = std::string(".") + c.format;
+    WriteImage(pages + "\\p1" + ext, 30, 20, kRed);
+    WriteImage(pages + "\\p10" + ext, 30, 20, kGreen);
+    WriteImage(pages + "\\p2" + ext, 60, 10, kBlue);
+    ASSERT_TRUE(MergeLongImage(c.format, pages, t / "长图"));
+    DecodedImage merged = Decode(t / (std::string("长图") + c.extension));
+    ASSERT_TRUE(merged.ok);
+    EXPECT_EQ(merged.width, 30);
+    EXPECT_EQ(merged.height, 60);
+    const COLORREF order[] = {kRed, kGreen, kBlue};
+    for (int k = 0; k < 3; ++k) {
+      COLORREF seen = merged.At(15, 20 * k + 10);
+      EXPECT_TRUE(c.exact ? seen == order[k] : Near(seen, order[k])) << k;
+    }
+    TextArray beside;
+    FindFiles(t.path(), "*", &beside);
+    EXPECT_EQ(beside, TextArray{std::string("长图") + c.extension});
+  }
+}
+
+TEST(LongImage, MergeFailsWithoutWritingAFile) {
+  TestFolder t;
+  std::string empty = t.MakeFolder("empty");
+  EXPECT_FALSE(MergeLongImage("png", empty, t / "empty"));
+  std::string broken = t.MakeFolder("broken");
+  WriteImage(broken + "\\a_0001.png", 30, 20, kRed);
+  t.Write("broken\\a_0002.png", "not a picture");
+  EXPECT_FALSE(MergeLongImage("png", broken, t / "broken"));
+  std::string other = t.MakeFolder("other");
+  WriteImage(other + "\\a_0001.png", 30, 20, kRed);
+  EXPECT_FALSE(MergeLongImage("gif", other, t / "other"));
+  TextArray beside;
+  FindFiles(t.path(), "*", &beside);
+  EXPECT_TRUE(beside.empty());
+}

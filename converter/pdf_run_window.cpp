@@ -1,0 +1,92 @@
+#include "converter/pdf_run_window.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "converter/globals.h"
+#include "converter/pdf_rows.h"
+#include "converter/pdf_run.h"
+#include "converter/pdf_run_plan.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+// A run in progress: 停止执行 gives 开始执行 back while the run goes on, and a second run would
+// work on the rows the first one is converting.
+bool runInProgress = false;
+
+Ctl Find(const char* name) { return Control(PdfToImageWindowRef, name); }
+
+std::string ComboCurrentText(Ctl combo) { return ComboItemText(combo, ComboGetIndex(combo)); }
+
+PdfRowJob ReadRowJob(int row, const std::string& mode) {
+  PdfRowJob job;
+  job.programFolder = ProgramFolder();
+  job.pdfPath = PdfRowPath(row);
+  job.password = PdfRowPassword(row);
+  Ctl output = Find("输出目录");
+  job.outputFolder = ComboGetIndex(output) == 0 ? ComboItemText(output, 0) : GetDirectoryPart(job.pdfPath);
+  job.format = ComboCurrentText(Find("转换格式"));
+  if (!job.format.empty()) CharLowerBuffA(&job.format[0], static_cast<DWORD>(job.format.size()));
+  job.imageOnlyPdf = mode == "pdf2pdf";
+  job.longImage = mode == "pdf2image" && ComboCurrentText(Find("输出模式")) == "合并长图";
+  job.dpi = GetImageDpi();
+  job.first = PdfRowCell(row, PdfColStartPage);
+  job.last = PdfRowCell(row, PdfColEndPage);
+  return job;
+}
+
+void PdfToImageWindow_StartClicked(Event& event) {
+  if (runInProgress) return;
+  int n = PdfRowCount();
+  if (n < 1) {
+    MessageBoxA(FormWindow(event.form), "请添加需要处理的文件。", "信息提示", MB_OK);
+    return;
+  }
+  if (PdfRowPath(0).empty()) return;
+  runInProgress = true;
+  SetPdfRunButtons("禁止");
+  std::vector<PdfRowId> rows;
+  for (int i = 0; i < n; ++i) rows.push_back(PdfRowIdOf(i));
+  for (PdfRowId id : rows) {
+    // The window went while the last row ran: the program is ending.
+    if (!FormAlive(PdfToImageWindowRef)) break;
+    int row = FindPdfRow(id);
+    if (row < 0) continue;
+    if (PdfRowCell(row, PdfColStatus) != "转换成功") ConvertPdfRow(row, PdfWindowMode);
+    row = FindPdfRow(id);
+    if (row >= 0) ListEnsureVisible(PdfFileList(), row + 1);
+  }
+  runInProgress = false;
+  InvalidateRect(ControlWindow(Find("添加文件")), nullptr, TRUE);
+  SetPdfRunButtons("正常");
+}
+
+void PdfToImageWindow_StopClicked(Event&) { SetPdfRunButtons("正常"); }
+
+}  // namespace
+
+void SetPdfRunButtons(const std::string& state) {
+  if (state != "禁止" && state != "正常") return;
+  bool normal = state == "正常";
+  for (const char* name : {"清空列表", "添加文件夹", "添加文件", "开始执行"}) SetEnabled(Find(name), normal);
+  SetEnabled(Find("停止执行"), !normal);
+}
+
+int GetImageDpi() { return GetImageDpi(ComboGetIndex(Find("图片品质"))); }
+
+void ConvertPdfRow(int row, const std::string& mode) {
+  PdfRowId id = PdfRowIdOf(row);
+  bool converted = (mode == "pdf2image" || mode == "pdf2pdf") && ConvertPdfFile(ReadRowJob(row, mode));
+  row = FindPdfRow(id);
+  if (row < 0) return;   // removed while it was converted
+  SetPdfRowCell(row, PdfColStatus, converted ? "转换成功" : "转换失败");
+  SetPdfCellColours(row, PdfColStatus, converted ? RGB(0, 128, 0) : RGB(255, 120, 0),
+                    converted ? RGB(240, 255, 230) : RGB(255, 236, 219));
+}
+
+void RegisterPdfRunHandlers() {
+  RegisterHandler("PdfToImageWindow_StartClicked", PdfToImageWindow_StartClicked);
+  RegisterHandler("PdfToImageWindow_StopClicked", PdfToImageWindow_StopClicked);
+}

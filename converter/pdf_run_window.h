@@ -1,0 +1,16 @@
+// The PDF run behind 开始执行 and 停止执行 of the PDF job window: the rows not yet converted, one
+// after another, each marked "转换成功" or "转换失败". The run holds the UI thread but lets window
+// messages through while pdf.exe works, so the list may change under it: it follows rows by their
+// identity, never by index.
+#pragma once
+
+#include <string>
+
+void RegisterPdfRunHandlers();
+
+// "禁止" disables the list's buttons and enables 停止执行; "正常" the reverse; other texts nothing.
+void SetPdfRunButtons(const std::string& state);
+// Converts the row in the mode ("pdf2image" or "pdf2pdf") and writes its status.
+void ConvertPdfRow(int row, const std::string& mode);
+// The resolution the quality box chooses.
+int GetImageDpi();
