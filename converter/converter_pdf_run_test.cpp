@@ -35,13 +35,6 @@ class PdfRunTest : public testing::Test {
   HWND list_ = nullptr;
 };
 
-TextArray EntriesOf(const std::string& folder) {
-  TextArray names;
-  FindFiles(folder, "*", &names);
-  SortTextArray(names);
-  return names;
-}
-
 }  // namespace
 
 TEST_F(PdfRunTest, AnEmptyListAsksForFiles) {

@@ -11,13 +11,6 @@ namespace {
 
 std::string AsText(const ByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-TextArray EntriesOf(const std::string& folder) {
-  TextArray names;
-  FindFiles(folder, "*", &names);
-  SortTextArray(names);
-  return names;
-}
-
 }  // namespace
 
 // One page per image, in the text order of the names, each page as large in points as its image

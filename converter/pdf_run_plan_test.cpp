@@ -23,13 +23,6 @@ std::vector<std::string> SplitAsWindowsDoes(const std::string& arguments) {
   return parts;
 }
 
-TextArray EntriesOf(const std::string& folder) {
-  TextArray names;
-  FindFiles(folder, "*", &names);
-  SortTextArray(names);
-  return names;
-}
-
 }  // namespace
 
 TEST(PdfRunPlan, QualityIndexGivesTheResolution) {

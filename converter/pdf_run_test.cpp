@@ -38,13 +38,6 @@ int PageShownIn(const WrittenImage& image, int dpi) {
   return static_cast<int>(run / (kBarStep * dpi / 72.0) + 0.5);
 }
 
-TextArray EntriesOf(const std::string& folder) {
-  TextArray names;
-  FindFiles(folder, "*", &names);
-  SortTextArray(names);
-  return names;
-}
-
 // Folders directly inside folder.
 TextArray FoldersIn(const std::string& folder) {
   TextArray names;

@@ -22,6 +22,13 @@ std::string ReadWholeFile(const std::string& path) {
   return content;
 }
 
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  TextArray names;
+  FindFiles(folder, "*", &names);
+  SortTextArray(names);
+  return names;
+}
+
 bool MakeDirectoryLink(const std::string& link, const std::string& target) {
   ByteArray wideLink = AnsiToUtf16(link);
   CreateSymbolicLinkW(AsWide(wideLink), AsWide(AnsiToUtf16(target)), SYMBOLIC_LINK_FLAG_DIRECTORY);

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The whole file as bytes; "" when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+// The names of a folder's files and folders, sorted.
+std::vector<std::string> EntriesOf(const std::string& folder);
 
 // Makes link a folder link to target; false when no link resulted. Wine 8 answers success to
 // CreateSymbolicLinkW and makes nothing: a link only counts when its directory entry is there and
