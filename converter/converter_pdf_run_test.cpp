@@ -154,10 +154,10 @@ TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
 }
 
 // Closing the main window while pdf.exe renders a long PDF: the program ends with 0 at once and
-// takes the rasteriser with it.
+// takes the rasteriser with it, so the pages stop short of the whole PDF.
 TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
   PdfFixture many;
-  many.pages = 60;
+  many.pages = 400;
   ASSERT_TRUE(DropFiles(list_, {MakePdf("long.pdf", many)}));
   ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
@@ -173,7 +173,11 @@ TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
   ASSERT_TRUE(PressDialogButtonId(box, IDYES));
   EXPECT_EQ(converter_.WaitForExit(), std::optional<DWORD>(0));
   EXPECT_TRUE(WaitUntil([&] { return RasterisersOf(converter_.pid()).empty(); }, 5000));
-  EXPECT_NE(Status(0), "转换成功");
+  size_t rendered = EntriesOf(folder_ / "long\\").size();
+  Sleep(1000);
+  EXPECT_LT(rendered, 400u);
+  EXPECT_EQ(EntriesOf(folder_ / "long\\").size(), rendered);   // nothing renders on
+
 }
 
 // 开始执行 given back by 停止执行 and clicked again while the first run still works: no second
