@@ -1,7 +1,13 @@
 // The PDF run on the real converter, worked from another process: files dropped on the list,
 // choices made in the boxes, 开始执行 clicked; the status cells read back and every page file
 // decoded, every written PDF read back with the PDF structure library.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 #include "converter/converter_test_support.h"
 #include "converter/pdf_reader_test_support.h"
@@ -34,6 +40,31 @@ class PdfRunTest : public testing::Test {
   HWND pdf_ = nullptr;
   HWND list_ = nullptr;
 };
+
+// The rasterisers the converter started that are still running: a child keeps its parent's id
+// after the parent ended.
+std::set<DWORD> RasterisersOf(DWORD converter) {
+  std::set<DWORD> running;
+  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == converter && lstrcmpiA(entry.szExeFile, "pdf.exe") == 0) {
+      running.insert(entry.th32ProcessID);
+    }
+  }
+  return running;
+}
+
+// A click sent, not posted: while pdf.exe works the run takes only input and sent messages, and
+// a posted click is no input (a user's real click is).
+void SendClick(HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
+  SendNotifyMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+  SendNotifyMessageA(control, WM_LBUTTONUP, 0, centre);
+}
 
 }  // namespace
 
@@ -112,5 +143,64 @@ TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
     EXPECT_EQ(page.height, 267);
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].width, 267);
+  }
+}
+
+// Closing the main window while pdf.exe renders a long PDF: the program ends with 0 at once and
+// takes the rasteriser with it, so the pages stop short of the whole PDF.
+TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
+  PdfFixture many;
+  many.pages = 400;
+  ASSERT_TRUE(DropFiles(list_, {MakePdf("long.pdf", many)}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));   // 1000 dpi
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return !RasterisersOf(converter_.pid()).empty(); }, 30000));
+  HWND main = converter_.WaitForForm("MainWindow");
+  ASSERT_NE(main, nullptr);
+  SendClick(FindControlWindow(main, "关闭"));
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }));
+  EXPECT_EQ(MessageBoxText(box), "您真的要关闭吗？");
+  ASSERT_TRUE(PressDialogButtonId(box, IDYES));
+  EXPECT_EQ(converter_.WaitForExit(), std::optional<DWORD>(0));
+  EXPECT_TRUE(WaitUntil([&] { return RasterisersOf(converter_.pid()).empty(); }, 5000));
+  size_t rendered = EntriesOf(folder_ / "long\\").size();
+  Sleep(1000);
+  EXPECT_LT(rendered, 400u);
+  EXPECT_EQ(EntriesOf(folder_ / "long\\").size(), rendered);   // nothing renders on
+
+}
+
+// 开始执行 given back by 停止执行 and clicked again while the first run still works: no second
+// run starts beside it, so one pdf.exe at a time and one per row.
+TEST_F(PdfRunTest, StartingAgainDuringARunDoesNothing) {
+  PdfFixture pages;
+  pages.pages = 12;
+  ASSERT_TRUE(DropFiles(list_, {MakePdf("a.pdf", pages), MakePdf("b.pdf", pages)}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 2; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 4));   // 300 dpi
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return !RasterisersOf(converter_.pid()).empty(); }, 30000));
+  SendClick(Find("停止执行"));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  SendClick(Find("开始执行"));
+  std::set<DWORD> seen;
+  size_t most = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::set<DWORD> running = RasterisersOf(converter_.pid());
+    most = std::max(most, running.size());
+    seen.insert(running.begin(), running.end());
+    return Status(0) == "转换成功" && Status(1) == "转换成功" && running.empty();
+  }, 120000)) << Status(0) << " " << Status(1);
+  EXPECT_EQ(most, 1u);
+  EXPECT_LE(seen.size(), 2u);
+  for (const char* name : {"a", "b"}) {
+    TextArray files = EntriesOf(folder_ / (std::string(name) + "\\"));
+    ASSERT_EQ(files.size(), 12u) << name;
+    EXPECT_EQ(files.front(), std::string(name) + "_0001.png");
   }
 }

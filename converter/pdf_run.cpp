@@ -15,7 +15,11 @@ bool Rasterise(const PdfRowJob& job, const std::string& format, const std::strin
                const std::string& name) {
   RasteriserRequest request{QH_RASTERISER_ACCESS_CODE, job.password, job.pdfPath, pageFolder + "\\" + name,
                             format, job.dpi, job.first, job.last};
-  return RunAndCapture(job.programFolder + "pdf.exe", RasteriserArguments(request)) == "success";
+  // The rasteriser ends with its capture: a capture cut short by the program's end, or the program's
+  // own end, leaves no pdf.exe running on.
+  UniqueHandle rasteriserJob = CreateKillOnCloseJob();
+  return RunAndCapture(job.programFolder + "pdf.exe", RasteriserArguments(request), nullptr, 0,
+                       rasteriserJob.get()) == "success";
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ class InheritedHandles {
 };
 
 bool StartHiddenChild(const std::string& program, const std::string& arguments, HANDLE output, HANDLE input,
-                      Child& child) {
+                      HANDLE job, Child& child) {
   if (program.empty()) return false;
   std::string commandLine = QuoteArgument(program);
   if (!arguments.empty()) commandLine += " " + arguments;
@@ -105,11 +105,17 @@ bool StartHiddenChild(const std::string& program, const std::string& arguments, 
   // The program is named apart from the command line: an unquoted "C:\Program Files\..." would
   // otherwise start "C:\Program.exe" when one exists.
   if (!CreateProcessW(AsWide(wideProgram), reinterpret_cast<wchar_t*>(wideCommandLine.data()), nullptr, nullptr,
-                      TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &info)) {
+                      TRUE, EXTENDED_STARTUPINFO_PRESENT | (job ? CREATE_SUSPENDED : 0), nullptr, nullptr,
+                      &startup.StartupInfo, &info)) {
     return false;
   }
   child.process.reset(info.hProcess);
   child.thread.reset(info.hThread);
+  if (job) {
+    // Suspended until it is in the job, so nothing it starts can escape it.
+    AssignProcessToJobObject(job, child.process.get());
+    ResumeThread(child.thread.get());
+  }
   return true;
 }
 
@@ -145,6 +151,13 @@ void DrainPipe(HANDLE pipe, std::string& result) {
 
 bool HasEnded(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
 
+// A quit message waits for the program's main loop: the program is ending and no one is left to
+// use what the child writes.
+bool ProgramEnding() {
+  MSG message;
+  return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
 std::string Capture(HANDLE pipe, HANDLE process, OutputChunkCallback callback, LONG_PTR value) {
   std::string result;
   std::vector<char> chunk;
@@ -155,6 +168,8 @@ std::string Capture(HANDLE pipe, HANDLE process, OutputChunkCallback callback, L
     } else if (HasEnded(process)) {
       // Judged by the process handle, not the exit code: a child may well exit with 259.
       DrainPipe(pipe, result);
+      return result;
+    } else if (ProgramEnding()) {
       return result;
     } else {
       MsgWaitForMultipleObjects(1, &process, FALSE, kQuietWaitMs, QS_ALLINPUT);
@@ -186,18 +201,27 @@ bool RunFile(const std::string& file, const std::string& parameters, int showMod
 }
 
 std::string RunAndCapture(const std::string& program, const std::string& arguments, OutputChunkCallback callback,
-                          LONG_PTR callbackValue) {
+                          LONG_PTR callbackValue, HANDLE job) {
   CapturePipe pipe;
   if (!CreateCapturePipe(pipe)) return "";
   UniqueFile input = OpenNulInput();
   Child child;
   bool started =
-      StartHiddenChild(program, arguments, pipe.write.get(), input ? input.get() : nullptr, child);
+      StartHiddenChild(program, arguments, pipe.write.get(), input ? input.get() : nullptr, job, child);
   // Our copy of the write end must go, or the pipe never reports its end.
   pipe.write.reset();
   input.reset();
   if (!started) return "";
   return Capture(pipe.read.get(), child.process.get(), callback, callbackValue);
+}
+
+UniqueHandle CreateKillOnCloseJob() {
+  UniqueHandle job(CreateJobObjectA(nullptr, nullptr));
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) job.reset();
+  return job;
 }
 
 std::string QuoteArgument(const std::string& argument) {

@@ -6,8 +6,11 @@
 
 #include <string>
 
+#include "foundation/handles.h"
+
 // Called with each chunk a captured child wrote (zero-terminated, valid only during the call), the
-// caller's value and 0. Any answer but 0 ends the capture; the child then runs on by itself.
+// caller's value and 0. Any answer but 0 ends the capture; the child then runs on by itself unless
+// it was placed in a job (below).
 using OutputChunkCallback = int (*)(const char* chunk, LONG_PTR value, LONG_PTR reserved);
 
 // Show modes of RunFile; any other value shows a normal window.
@@ -21,9 +24,16 @@ bool RunFile(const std::string& file, const std::string& parameters = "", int sh
 int ShowModeToWindowState(int showMode);
 
 // Runs program (a full path, never searched for) hidden with arguments, and returns everything it
-// wrote to standard output and standard error in the order read; "" when it could not start.
+// wrote to standard output and standard error in the order read; "" when it could not start. The
+// capture also ends when this program is ending (a quit message waits). With a job the child is
+// placed in it before it runs a single instruction; a job that refuses it (nesting not allowed)
+// leaves the child running outside it.
 std::string RunAndCapture(const std::string& program, const std::string& arguments,
-                          OutputChunkCallback callback = nullptr, LONG_PTR callbackValue = 0);
+                          OutputChunkCallback callback = nullptr, LONG_PTR callbackValue = 0,
+                          HANDLE job = nullptr);
+// A job that ends every process in it when its last handle closes, this program's own end included:
+// the owner's children never outlive it. Empty when it could not be made.
+UniqueHandle CreateKillOnCloseJob();
 // One argument quoted so that the standard Windows command-line rules give it back unchanged; for
 // outside text (paths, passwords) put on a command line.
 std::string QuoteArgument(const std::string& argument);
