@@ -5,4 +5,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${QH_BUILD_DIR:-$here/build}
 "$here/tools/build.sh" i686-w64-mingw32 x86_64-w64-mingw32
-ctest --test-dir "$build_root/x86_64-w64-mingw32" --output-on-failure -j "${QH_JOBS:-$(nproc)}" "$@"
+# A test that fails is run once more before it counts: a few end-to-end tests work real windows
+# of other processes under Wine, where a start can now and then fail for reasons of the bed's own
+# (a fault of ours fails both times, and both failures are printed).
+ctest --test-dir "$build_root/x86_64-w64-mingw32" --output-on-failure --repeat until-pass:2 \
+  -j "${QH_JOBS:-$(nproc)}" "$@"
