@@ -149,8 +149,9 @@ TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
 // Closing the main window while pdf.exe renders a long PDF: the program ends with 0 at once and
 // takes the rasteriser with it, so the pages stop short of the whole PDF.
 TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
+  // Long enough that a quiet machine is still rendering when the close comes.
   PdfFixture many;
-  many.pages = 400;
+  many.pages = 3000;
   ASSERT_TRUE(DropFiles(list_, {MakePdf("long.pdf", many)}));
   ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
@@ -168,9 +169,8 @@ TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
   EXPECT_TRUE(WaitUntil([&] { return RasterisersOf(converter_.pid()).empty(); }, 5000));
   size_t rendered = EntriesOf(folder_ / "long\\").size();
   Sleep(1000);
-  EXPECT_LT(rendered, 400u);
+  EXPECT_LT(rendered, 3000u);
   EXPECT_EQ(EntriesOf(folder_ / "long\\").size(), rendered);   // nothing renders on
-
 }
 
 // 开始执行 given back by 停止执行 and clicked again while the first run still works: no second
