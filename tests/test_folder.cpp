@@ -40,6 +40,8 @@ bool MakeDirectoryLink(const std::string& link, const std::string& target) {
 TestFolder::TestFolder() {
   path_ = GetTempFolder() + "qh-test-" + std::to_string(GetCurrentProcessId()) + "-" +
           std::to_string(counter++) + "\\";
+  // A test ended by force leaves its folder behind, and Wine hands process ids out again.
+  DeleteFolderTree(path_);
   CreateFolderPath(path_);
 }
 
