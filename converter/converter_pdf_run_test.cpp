@@ -2,13 +2,16 @@
 // choices made in the boxes, 开始执行 clicked; the status cells read back and every page file
 // decoded, every written PDF read back with the PDF structure library.
 #include <windows.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
+#include "converter/cell_pixels_test_support.h"
 #include "converter/converter_test_support.h"
 #include "converter/pdf_reader_test_support.h"
 #include "standins/pdftest/decoded_image.h"
@@ -33,6 +36,12 @@ class PdfRunTest : public testing::Test {
   std::string Status(int row) const { return ReadListCell(list_, row, 7); }
   bool WaitForStatus(int row, const std::string& status) const {
     return WaitUntil([&] { return Status(row) == status; }, 60000);
+  }
+  // The status cell shows the colours of its text, read from the screen: a light background of
+  // the status with its text drawn in the status's colour.
+  bool StatusColoured(int row, COLORREF text, COLORREF back) const {
+    CellPixels cell(list_, row, 7);
+    return cell.Total() > 0 && cell.Near(back, 4) > cell.Total() / 2 && cell.Near(text, 40) > 0;
   }
 
   ConverterUnderTest converter_{""};
@@ -67,6 +76,22 @@ void SendClick(HWND control) {
 }
 
 }  // namespace
+
+// Every page of a page folder: named in page order, decoded by an independent decoder, of the
+// size the dpi gives for the fixtures' 200-point pages (a part pixel counts whole).
+void ExpectPages(const std::string& folder, const std::string& name, int pages, int side) {
+  TextArray files = EntriesOf(folder);
+  ASSERT_EQ(files.size(), static_cast<size_t>(pages)) << folder;
+  for (int page = 1; page <= pages; ++page) {
+    char file[64];
+    snprintf(file, sizeof(file), "%s_%04d.png", name.c_str(), page);
+    ASSERT_EQ(files[page - 1], file);
+    DecodedImage image = DecodeImage(AsWide(AnsiToUtf16(folder + file)));
+    ASSERT_TRUE(image.ok) << file;
+    EXPECT_EQ(image.width, side) << file;
+    EXPECT_EQ(image.height, side) << file;
+  }
+}
 
 TEST_F(PdfRunTest, AnEmptyListAsksForFiles) {
   ASSERT_TRUE(ClickControl(Find("开始执行")));
@@ -203,4 +228,67 @@ TEST_F(PdfRunTest, StartingAgainDuringARunDoesNothing) {
     ASSERT_EQ(files.size(), 12u) << name;
     EXPECT_EQ(files.front(), std::string(name) + "_0001.png");
   }
+}
+
+// 移除文件 chosen from the menus of two rows while the row between them converts (the user's
+// clicks are real input, which the run lets through while pdf.exe works): the finished row above
+// keeps its pages, the waiting row below is never converted, and every row left gets its own
+// status and colours, whatever moved up beneath it.
+TEST_F(PdfRunTest, RowsRemovedDuringTheRunAreNotConvertedAndTakeNoStatus) {
+  constexpr COLORREF kSuccessText = RGB(0, 128, 0), kSuccessBack = RGB(240, 255, 230);
+  constexpr COLORREF kFailureText = RGB(255, 120, 0), kFailureBack = RGB(255, 236, 219);
+  PdfFixture shorter;
+  shorter.pages = 2;
+  // Long enough that it is still converting when both removals have come through.
+  PdfFixture longer;
+  longer.pages = 120;
+  PdfFixture locked;
+  locked.userPassword = "user";
+  locked.ownerPassword = "owner";
+  ASSERT_TRUE(DropFiles(list_, {MakePdf("a.pdf", shorter), MakePdf("b.pdf", longer), MakePdf("c.pdf", shorter),
+                                MakePdf("d.pdf", shorter), MakePdf("e.pdf", locked)}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 5; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 4));   // 300 dpi
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  // a.pdf done and the rasteriser at work on b.pdf: its first pages are there.
+  ASSERT_TRUE(WaitUntil([&] { return Status(0) == "转换成功" && EntriesOf(folder_ / "b\\").size() >= 2; }, 60000));
+
+  auto removeRow = [&](int row) {
+    int rows = ListRowCountOf(list_);
+    ASSERT_TRUE(InputClickListCell(list_, row, 1, MouseButton::kRight));
+    ASSERT_TRUE(WaitUntil([&] { return ChooseMenuItem(converter_.pid(), pdf_, "移除文件"); }));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == rows - 1; }));
+  };
+  removeRow(0);   // a.pdf, above the converting row
+  removeRow(1);   // c.pdf, below it
+  ASSERT_EQ(Status(0), "等待处理") << "the removals came only after b.pdf was done";
+  auto names = [&] {
+    std::vector<std::string> shown;
+    for (int row = 0; row < ListRowCountOf(list_); ++row) shown.push_back(ReadListCell(list_, row, 1));
+    return shown;
+  };
+  ASSERT_EQ(names(), (std::vector<std::string>{"b.pdf", "d.pdf", "e.pdf"}));
+
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }, 180000));
+  EXPECT_EQ(names(), (std::vector<std::string>{"b.pdf", "d.pdf", "e.pdf"}));
+  EXPECT_EQ(Status(0), "转换成功");
+  EXPECT_EQ(Status(1), "转换成功");
+  EXPECT_EQ(Status(2), "转换失败");
+  EXPECT_EQ(IsDirectory(folder_ / "c"), 0) << "the removed PDF was converted";
+  EXPECT_TRUE(EntriesOf(folder_ / "e\\").empty());
+  EXPECT_EQ(EntriesOf(folder_.path()), (TextArray{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}));
+  ExpectPages(folder_ / "a\\", "a", 2, 834);
+  ExpectPages(folder_ / "b\\", "b", 120, 834);
+  ExpectPages(folder_ / "d\\", "d", 2, 834);
+
+  // The colours, each read with the highlight on another row.
+  ASSERT_TRUE(ClickListCell(list_, 1, 1));
+  ASSERT_TRUE(WaitUntil([&] { return SendMessageA(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 1; }));
+  EXPECT_TRUE(StatusColoured(0, kSuccessText, kSuccessBack));
+  EXPECT_TRUE(StatusColoured(2, kFailureText, kFailureBack));
+  ASSERT_TRUE(ClickListCell(list_, 0, 1));
+  ASSERT_TRUE(WaitUntil([&] { return SendMessageA(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0; }));
+  EXPECT_TRUE(StatusColoured(1, kSuccessText, kSuccessBack));
 }
