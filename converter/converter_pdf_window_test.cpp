@@ -12,6 +12,7 @@
 #include "converter/converter_test_support.h"
 #include "converter/pdf_window.h"
 #include "standins/pdftest/pdf_fixtures.h"
+#include "tests/dib_pixels.h"
 #include "tests/service_double.h"
 
 namespace {
@@ -157,25 +158,8 @@ class CellPixels {
     if (!ListCellRect(list, row, column, cell)) return;
     MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
     InflateRect(&cell, -2, -2);
-    width_ = cell.right - cell.left;
-    height_ = cell.bottom - cell.top;
-    if (width_ <= 0 || height_ <= 0) return;
     WindowDC screen(nullptr);
-    UniqueDC memory(CreateCompatibleDC(screen.get()));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap || !bits) return;
-    SelectScope select(memory.get(), bitmap.get());
-    BitBlt(memory.get(), 0, 0, width_, height_, screen.get(), cell.left, cell.top, SRCCOPY);
-    GdiFlush();
-    const auto* p = static_cast<const unsigned char*>(bits);
-    pixels_.assign(p, p + static_cast<size_t>(width_) * height_ * 4);
+    pixels_ = CopiedPixels(screen.get(), cell);
   }
   int Reddish() const { return Count([](int r, int g, int b) { return r > 200 && g < 80 && b < 80; }); }
   int Greenish() const { return Count([](int r, int g, int b) { return g > 100 && r < 60 && b < 60; }); }
@@ -184,11 +168,10 @@ class CellPixels {
   template <typename Test>
   int Count(Test test) const {
     int n = 0;
-    for (size_t i = 0; i + 3 < pixels_.size(); i += 4) n += test(pixels_[i + 2], pixels_[i + 1], pixels_[i]);
+    for (uint32_t p : pixels_) n += test((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     return n;
   }
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> pixels_;   // BGRA, row after row
+  std::vector<uint32_t> pixels_;
 };
 
 }  // namespace
