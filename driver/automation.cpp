@@ -205,6 +205,57 @@ bool RightClickListCell(HWND list, int row, int column) {
   return PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, at) && PostMessageA(list, WM_RBUTTONUP, 0, at);
 }
 
+namespace {
+
+bool WaitForForeground(HWND top) {
+  for (int i = 0; i < 100; ++i) {
+    if (GetForegroundWindow() == top) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// The window that takes real input at the point is the control itself or one of its children.
+bool ReceivesInputAt(HWND control, POINT screen) {
+  HWND hit = WindowFromPoint(screen);
+  return hit == control || IsChild(control, hit);
+}
+
+bool CursorAt(POINT screen) {
+  POINT now{};
+  return SetCursorPos(screen.x, screen.y) && GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+}
+
+}  // namespace
+
+bool InputClickAt(HWND control, POINT client, MouseButton button) {
+  HWND top = GetAncestor(control, GA_ROOT);
+  if (!top || !IsWindowVisible(control)) return false;
+  // A click lands on whatever is on top at the point: the window goes in front first.
+  if (GetForegroundWindow() != top) SetForegroundWindow(top);
+  if (!WaitForForeground(top)) return false;
+  POINT screen = client;
+  if (!ClientToScreen(control, &screen) || !ReceivesInputAt(control, screen) || !CursorAt(screen)) return false;
+  bool left = button == MouseButton::kLeft;
+  INPUT click[2] = {};
+  click[0].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+  click[1].type = INPUT_MOUSE;
+  click[1].mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+  return SendInput(2, click, sizeof(INPUT)) == 2;
+}
+
+bool InputClickControl(HWND control, MouseButton button) {
+  RECT client{};
+  if (!GetClientRect(control, &client)) return false;
+  return InputClickAt(control, POINT{client.right / 2, client.bottom / 2}, button);
+}
+
+bool InputClickListCell(HWND list, int row, int column, MouseButton button) {
+  POINT point{};
+  return ListCellPoint(list, row, column, point) && InputClickAt(list, point, button);
+}
+
 bool PressKey(HWND control, int virtualKey) {
   auto key = static_cast<WPARAM>(virtualKey);
   LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC)) << 16;

@@ -10,6 +10,22 @@ namespace {
 
 std::string Beside(const char* name) { return ProgramFolder() + name; }
 
+// Runs qhdriver.exe with the arguments; its exit code, 99 when it did not end.
+DWORD RunDriver(const std::string& arguments) {
+  std::string command = "\"" + Beside("qhdriver.exe") + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return 99;
+  }
+  UniqueHandle driver(info.hProcess);
+  CloseHandle(info.hThread);
+  DWORD code = 99;
+  if (WaitForSingleObject(driver.get(), 10000) == WAIT_OBJECT_0) GetExitCodeProcess(driver.get(), &code);
+  return code;
+}
+
 // Starts the driven program and closes it at the end of the test.
 class Driven : public testing::Test {
  protected:
@@ -131,15 +147,29 @@ TEST_F(Driven, PressesKeysInAControl) {
 }
 
 TEST_F(Driven, DriverProgramWaitsForAForm) {
-  std::string command = "\"" + Beside("qhdriver.exe") + "\" " + std::to_string(pid_) + " wait-form 驱动测试 5000";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-  UniqueHandle driver(info.hProcess);
-  CloseHandle(info.hThread);
-  ASSERT_EQ(WaitForSingleObject(driver.get(), 10000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  GetExitCodeProcess(driver.get(), &code);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(RunDriver(std::to_string(pid_) + " wait-form 驱动测试 5000"), 0u);
+}
+
+// The program waits for a child in the loop of a long run, which lets only the user's input
+// through: clicks of real input reach it there, a left one on a button (from qhdriver.exe) and a
+// right one on a list row, whose menu is then chosen; the wait itself goes on until released.
+TEST_F(Driven, InputClicksReachAProgramThatWaitsForAChild) {
+  ASSERT_TRUE(ClickControl(Find("等待")));
+  ASSERT_EQ(ResultAfter("等待中"), "等待中");
+  EXPECT_EQ(RunDriver(std::to_string(pid_) + " input-click 驱动测试 图片按钮"), 0u);
+  EXPECT_EQ(ResultAfter("图片按钮"), "图片按钮");
+  HWND list = Find("列表");
+  ASSERT_TRUE(InputClickListCell(list, 1, 0, MouseButton::kRight));
+  bool chosen = false;
+  for (int i = 0; i < 100 && !(chosen = ChooseMenuItem(pid_, form_, "移除文件")); ++i) Sleep(30);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(ResultAfter("菜单"), "菜单");
+  EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1) << "the right click selects";
+  // A point where another control takes the input is not clicked: 按钮 lies left of 图片按钮.
+  EXPECT_FALSE(InputClickAt(Find("图片按钮"), POINT{-20, 5}, MouseButton::kLeft));
+  UniqueHandle release(OpenEventA(EVENT_MODIFY_STATE, FALSE, ("qh-automation-hold-" + std::to_string(pid_)).c_str()));
+  ASSERT_TRUE(release);
+  SetEvent(release.get());
+  EXPECT_EQ(ResultAfter("菜单 等待结束"), "菜单 等待结束");
+  EXPECT_EQ(FindMessageBox(pid_), nullptr) << "按钮 was not clicked";
 }

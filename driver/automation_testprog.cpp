@@ -1,9 +1,17 @@
 // A small program with one form, driven from the automation tests.
+//   automation_testprog [--hold EVENT]   (--hold: no form; waits until the named event is set)
+#include <cstring>
+
+#include "foundation/handles.h"
+#include "foundation/process.h"
 #include "runtime/runtime.h"
 
 namespace {
 
 FormRef mainForm;
+
+// The event a test sets to end the wait of 等待.
+std::string HoldEventName(DWORD processId) { return "qh-automation-hold-" + std::to_string(processId); }
 
 void Show(const std::string& text) { SetText(Control(mainForm, "结果"), text); }
 
@@ -13,6 +21,16 @@ void OnCombo(Event& event) { Show("选择" + std::to_string(ComboGetIndex(event.
 void OnMenu(Event&) { Show("菜单"); }
 void OnKey(Event& event) { Show("键" + std::to_string(event.key)); }
 void OnList(Event& event) { Show("双击" + std::to_string(event.x) + "," + std::to_string(event.y)); }
+// The wait of a long run: a child that runs until the test lets it go, waited for in the loop
+// that lets only the user's input through.
+void OnWait(Event&) {
+  UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, HoldEventName(GetCurrentProcessId()).c_str()));
+  UniqueHandle job = CreateKillOnCloseJob();
+  Show("等待中");
+  RunAndCapture(ProgramFolder() + "automation_testprog.exe", "--hold " + HoldEventName(GetCurrentProcessId()),
+                nullptr, 0, job.get());
+  Show(GetText(Control(mainForm, "结果")) + " 等待结束");
+}
 void OnListRight(Event& event) {
   POINT at{event.x, event.y};
   ClientToScreen(ControlWindow(event.sender), &at);
@@ -41,6 +59,8 @@ FormDef Form() {
       {.id = 7, .name = "列表", .kind = K::ListBox, .parent = "容器", .x = 5, .y = 5, .width = 360, .height = 140,
        .columns = {{"名称", 200}},
        .events = {{E::DoubleClick, "Prog_List"}, {E::RightClick, "Prog_ListRight"}}},
+      {.id = 8, .name = "等待", .kind = K::Button, .x = 190, .y = 40, .width = 80, .height = 24, .text = "等待",
+       .events = {{E::Click, "Prog_Wait"}}},
   };
   form.menus = {{"menu1", {{.id = 501, .name = "项目", .caption = "移除文件", .events = {{E::MenuClick, "Prog_Menu"}}}}}};
   return form;
@@ -48,7 +68,11 @@ FormDef Form() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--hold") == 0) {
+    UniqueHandle release(OpenEventA(SYNCHRONIZE, FALSE, argv[2]));
+    return release && WaitForSingleObject(release.get(), 60000) == WAIT_OBJECT_0 ? 0 : 1;
+  }
   RegisterHandler("Prog_Button", OnButton);
   RegisterHandler("Prog_ImageButton", OnImageButton);
   RegisterHandler("Prog_Combo", OnCombo);
@@ -56,6 +80,7 @@ int main() {
   RegisterHandler("Prog_Key", OnKey);
   RegisterHandler("Prog_List", OnList);
   RegisterHandler("Prog_ListRight", OnListRight);
+  RegisterHandler("Prog_Wait", OnWait);
   mainForm = LoadForm(Form());
   if (!mainForm) return 2;
   ListInsertRow(Control(mainForm, "列表"), -1, "第一行");

@@ -4,6 +4,8 @@
 //            | rows FORM CONTROL | cell FORM LIST ROW COLUMN | dblclick-cell FORM LIST ROW COLUMN
 //            | click-cell FORM LIST ROW COLUMN | rclick-cell FORM LIST ROW COLUMN | key FORM CONTROL VK
 //            | drop FORM CONTROL PATH... | menu FORM CAPTION | msgbox-text | msgbox-press CAPTION
+//            | input-click FORM CONTROL [right] | input-click-cell FORM LIST ROW COLUMN [right]
+// The input- commands click with real input (the cursor moved, the button pressed), the others post.
 // PROCESS is a process id or a program file name. Exit code 0: done; 1: not found; 2: usage.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -29,6 +31,11 @@ DWORD ProcessIdOf(const std::string& given) {
     if (lstrcmpiA(entry.szExeFile, given.c_str()) == 0) return entry.th32ProcessID;
   }
   return 0;
+}
+
+// "right" for the right button; the left one otherwise.
+MouseButton ButtonOf(const std::vector<std::string>& a, size_t at) {
+  return a.size() > at && a[at] == "right" ? MouseButton::kRight : MouseButton::kLeft;
 }
 
 int Usage() {
@@ -59,6 +66,7 @@ int Run(DWORD pid, const std::vector<std::string>& a) {
   HWND control = FindControlWindow(form, a[2]);
   if (!control) return 1;
   if (command == "click") return ClickControl(control) ? 0 : 1;
+  if (command == "input-click") return InputClickControl(control, ButtonOf(a, 3)) ? 0 : 1;
   if (command == "text") {
     printf("%s\n", ReadControlText(control).c_str());
     return 0;
@@ -85,6 +93,9 @@ int Run(DWORD pid, const std::vector<std::string>& a) {
   }
   if (command == "rclick-cell" && a.size() > 4) {
     return RightClickListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str())) ? 0 : 1;
+  }
+  if (command == "input-click-cell" && a.size() > 4) {
+    return InputClickListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str()), ButtonOf(a, 5)) ? 0 : 1;
   }
   if (command == "key") return PressKey(control, atoi(a[3].c_str())) ? 0 : 1;
   if (command == "dblclick" && a.size() > 4) {
