@@ -10,6 +10,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/text.h"
+#include "tests/dib_pixels.h"
 
 inline void DestroyWindowHandle(HWND window) { DestroyWindow(window); }
 using TestWindow = UniqueOwner<HandleTraits<HWND, NullValue<HWND>, DestroyWindowHandle>>;
@@ -123,23 +124,8 @@ class WindowPixels {
     width_ = client.right;
     height_ = client.bottom;
     WindowDC source(window);
-    UniqueDC memory(CreateCompatibleDC(source.get()));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap || !bits) return;
-    {
-      SelectScope select(memory.get(), bitmap.get());
-      BitBlt(memory.get(), 0, 0, width_, height_, source.get(), 0, 0, SRCCOPY);
-      GdiFlush();
-      const auto* p = static_cast<const unsigned char*>(bits);
-      pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-      for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = RGB(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
+    for (uint32_t pixel : CopiedPixels(source.get(), client)) {
+      pixels_.push_back(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
     }
   }
   COLORREF At(int x, int y) const {

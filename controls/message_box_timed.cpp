@@ -1,79 +1,13 @@
 #include "controls/message_box_timed.h"
 
-#include <map>
 #include <vector>
 
 #include "foundation/files.h"
-#include "foundation/handles.h"
 
 namespace {
 
-const UINT kSystemTimeoutResult = 32000;
 const int kDefaultTimeoutMs = 5000;
 const DWORD kNoTimeLimitMs = 31536000;
-
-// MessageBoxTimeoutA exists under Wine but ignores its time-out. A box made by MessageBoxA is
-// caught by a thread hook as it is created and ended by a thread timer with the same result.
-struct PendingBox {
-  HWND box = nullptr;
-};
-
-thread_local std::vector<PendingBox*> waitingForWindow;
-thread_local std::map<UINT_PTR, PendingBox*> timedBoxes;
-
-LRESULT CALLBACK CatchBoxWindow(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND && !waitingForWindow.empty()) {
-    HWND window = reinterpret_cast<HWND>(wParam);
-    if (GetWindowClassName(window) == "#32770") {
-      waitingForWindow.back()->box = window;
-      waitingForWindow.pop_back();
-    }
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-void CALLBACK EndBoxAtTimeout(HWND, UINT, UINT_PTR timerId, DWORD) {
-  KillTimer(nullptr, timerId);
-  auto found = timedBoxes.find(timerId);
-  if (found != timedBoxes.end() && found->second->box) EndDialog(found->second->box, kSystemTimeoutResult);
-}
-
-class BoxTimer {
- public:
-  BoxTimer(PendingBox* pending, int timeoutMs) {
-    if (timeoutMs <= 0) return;
-    id_ = SetTimer(nullptr, 0, static_cast<UINT>(timeoutMs), EndBoxAtTimeout);
-    if (id_) timedBoxes[id_] = pending;
-  }
-  ~BoxTimer() {
-    if (!id_) return;
-    KillTimer(nullptr, id_);
-    timedBoxes.erase(id_);
-  }
-  BoxTimer(const BoxTimer&) = delete;
-  BoxTimer& operator=(const BoxTimer&) = delete;
-
- private:
-  UINT_PTR id_ = 0;
-};
-
-class WaitForBoxWindow {
- public:
-  explicit WaitForBoxWindow(PendingBox* pending) : pending_(pending) { waitingForWindow.push_back(pending); }
-  ~WaitForBoxWindow() {
-    for (auto it = waitingForWindow.begin(); it != waitingForWindow.end(); ++it) {
-      if (*it == pending_) {
-        waitingForWindow.erase(it);
-        break;
-      }
-    }
-  }
-  WaitForBoxWindow(const WaitForBoxWindow&) = delete;
-  WaitForBoxWindow& operator=(const WaitForBoxWindow&) = delete;
-
- private:
-  PendingBox* pending_;
-};
 
 bool MatchesParts(HWND window, const std::optional<std::string>& titlePart,
                   const std::optional<std::string>& classPart) {
@@ -107,12 +41,7 @@ MessageBoxSettings MessageBoxTimedDefaults(std::optional<UINT> type, std::option
 }
 
 int ShowTimedMessageBox(const std::string& text, const MessageBoxSettings& settings) {
-  PendingBox pending;
-  UniqueHook hook(SetWindowsHookExA(WH_CBT, CatchBoxWindow, nullptr, GetCurrentThreadId()));
-  WaitForBoxWindow waiting(&pending);
-  BoxTimer timer(&pending, settings.timeoutMs);
-  int result = MessageBoxA(settings.owner, text.c_str(), settings.title.c_str(), settings.type);
-  return result - 1;
+  return ShowSelfClosingMessageBox(settings.owner, text, settings.title, settings.type, settings.timeoutMs) - 1;
 }
 
 int MessageBoxTimed(const std::string& text, std::optional<UINT> type, std::optional<std::string> title,

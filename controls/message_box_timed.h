@@ -1,5 +1,5 @@
-// The message box that closes itself, and the search for this process's top-level window that
-// owns it.
+// The program's self-closing message box (its defaults, and results one less than the system's),
+// and the search for this process's top-level window that owns it.
 #pragma once
 
 #include <windows.h>
@@ -8,8 +8,9 @@
 #include <string>
 
 #include "foundation/text.h"
+#include "foundation/timed_message_box.h"
 
-const int kMessageBoxTimedOut = 31999;   // the system's time-out result 32000, less 1
+const int kMessageBoxTimedOut = kTimedBoxTimedOut - 1;   // 31999, as every result is one less
 
 struct MessageBoxSettings {
   UINT type;

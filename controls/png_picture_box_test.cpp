@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "controls/test_support.h"
+#include "tests/dib_pixels.h"
 
 using namespace testing_support;
 
@@ -25,23 +26,7 @@ class BoxImage {
     GetWindowRect(box, &rect);
     width_ = rect.right - rect.left;
     height_ = rect.bottom - rect.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    WindowDC screen(nullptr);
-    UniqueDC dc(CreateCompatibleDC(screen.get()));
-    UniqueBitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    {
-      SelectScope selection(dc.get(), bitmap.get());
-      DrawPngBox(box, dc.get());
-      GdiFlush();
-    }
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    pixels_.assign(pixels, pixels + static_cast<size_t>(width_) * height_);
+    pixels_ = PaintedPixels(width_, height_, [box](HDC dc) { DrawPngBox(box, dc); });
   }
   COLORREF At(int x, int y) const {
     uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];

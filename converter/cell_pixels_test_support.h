@@ -5,11 +5,13 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "driver/automation.h"
 #include "foundation/handles.h"
+#include "tests/dib_pixels.h"
 
 class CellPixels {
  public:
@@ -20,27 +22,10 @@ class CellPixels {
     if (!ListCellRect(list, row, column, cell)) return;
     MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
     InflateRect(&cell, -2, -2);
-    width_ = cell.right - cell.left;
-    height_ = cell.bottom - cell.top;
-    if (width_ <= 0 || height_ <= 0) return;
     WindowDC screen(nullptr);
-    UniqueDC memory(CreateCompatibleDC(screen.get()));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap || !bits) return;
-    SelectScope select(memory.get(), bitmap.get());
-    BitBlt(memory.get(), 0, 0, width_, height_, screen.get(), cell.left, cell.top, SRCCOPY);
-    GdiFlush();
-    const auto* p = static_cast<const unsigned char*>(bits);
-    pixels_.assign(p, p + static_cast<size_t>(width_) * height_ * 4);
+    pixels_ = CopiedPixels(screen.get(), cell);
   }
-  int Total() const { return width_ * height_; }
+  int Total() const { return static_cast<int>(pixels_.size()); }
   int Reddish() const { return Count([](int r, int g, int b) { return r > 200 && g < 80 && b < 80; }); }
   int Greenish() const { return Count([](int r, int g, int b) { return g > 100 && r < 60 && b < 60; }); }
   // Pixels within the tolerance of the colour in each of red, green and blue.
@@ -55,9 +40,8 @@ class CellPixels {
   template <typename Test>
   int Count(Test test) const {
     int n = 0;
-    for (size_t i = 0; i + 3 < pixels_.size(); i += 4) n += test(pixels_[i + 2], pixels_[i + 1], pixels_[i]);
+    for (uint32_t p : pixels_) n += test((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     return n;
   }
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> pixels_;   // BGRA, row after row
+  std::vector<uint32_t> pixels_;   // 0x00RRGGBB, row after row
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "tests/folder_link.h"
 #include "tests/test_folder.h"
 
 namespace {
@@ -156,13 +157,17 @@ TEST(DeleteFolderTree, RemovesALinkWithoutEmptyingItsTarget) {
   TestFolder folder;
   std::string target = folder.Write("target\\keep.txt");
   folder.Write("tree\\f.txt");
-  if (!MakeDirectoryLink(folder / "tree\\link", folder / "target")) GTEST_SKIP() << "no folder links here";
-  EXPECT_NE(DeleteFolderTree(folder / "tree"), 0);
-  EXPECT_EQ(IsDirectory(folder / "tree"), 0);
+  FolderLink link(folder / "tree\\link", folder / "target");
+  ASSERT_TRUE(link.made());
+  // Where the link cannot be taken away (a host link under Wine) the failure is reported.
+  EXPECT_EQ(DeleteFolderTree(folder / "tree") != 0, link.junction());
+  EXPECT_EQ(IsDirectory(folder / "tree"), link.junction() ? 0 : 1);
+  EXPECT_EQ(FileExists(folder / "tree\\f.txt"), 0);
   EXPECT_EQ(FileExists(target), 1);
 
-  ASSERT_TRUE(MakeDirectoryLink(folder / "toplink", folder / "target"));
-  EXPECT_NE(DeleteFolderTree(folder / "toplink"), 0);
+  FolderLink topLink(folder / "toplink", folder / "target");
+  ASSERT_TRUE(topLink.made());
+  EXPECT_EQ(DeleteFolderTree(folder / "toplink") != 0, topLink.junction());
   EXPECT_EQ(FileExists(target), 1);
 }
 
@@ -236,7 +241,8 @@ TEST(FindFiles, RecursionAppendsToWhatTheListHolds) {
 TEST(FindFiles, RecursionDoesNotFollowALinkBackUp) {
   TestFolder folder;
   folder.Write("1.pdf");
-  if (!MakeDirectoryLink(folder / "loop", folder.path())) GTEST_SKIP() << "no folder links here";
+  FolderLink loop(folder / "loop", folder.path());
+  ASSERT_TRUE(loop.made());
   TextArray list;
   EXPECT_EQ(FindFiles(folder.path(), "*.pdf", &list, true, false, true), 1);
 }

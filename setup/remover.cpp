@@ -2,7 +2,10 @@
 
 #include <shlwapi.h>
 
+#include <climits>
+
 #include "foundation/handles.h"
+#include "foundation/timed_message_box.h"
 #include "setup/path_guard.h"
 #include "setup/process_stop.h"
 #include "setup/registry.h"
@@ -19,7 +22,6 @@ namespace {
 constexpr int kLocalMachine = 3;
 constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
 constexpr UINT kSuccessTimeout = 3000;
-constexpr INT_PTR kTimedOut = 32000;
 
 std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 
@@ -37,35 +39,6 @@ void RemoveFileLine(const std::string& line) {
   if (DeleteFileAt(line)) return;
   MarkForDeletionAtRestart(line);
 }
-
-BOOL CALLBACK RememberMessageBox(HWND window, LPARAM found) {
-  char className[16] = {};
-  GetClassNameA(window, className, sizeof(className));
-  if (strcmp(className, "#32770") != 0) return TRUE;
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
-}
-
-void CALLBACK EndMessageBox(HWND, UINT, UINT_PTR, DWORD) {
-  HWND box = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), RememberMessageBox, reinterpret_cast<LPARAM>(&box));
-  if (box) EndDialog(box, kTimedOut);
-}
-
-// A thread timer for the life of a scope; its message reaches the callback through the message
-// box's own loop.
-class ThreadTimer {
- public:
-  ThreadTimer(UINT milliseconds, TIMERPROC callback) : id_(SetTimer(nullptr, 0, milliseconds, callback)) {}
-  ~ThreadTimer() {
-    if (id_) KillTimer(nullptr, id_);
-  }
-  ThreadTimer(const ThreadTimer&) = delete;
-  ThreadTimer& operator=(const ThreadTimer&) = delete;
-
- private:
-  UINT_PTR id_;
-};
 
 }  // namespace
 
@@ -145,9 +118,7 @@ int DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str(
 
 int IsDirectoryEmpty(const std::string& folder) { return PathIsDirectoryEmptyW(Wide(folder).c_str()) ? 1 : 0; }
 
-// The box ends itself through a thread timer: MessageBoxTimeout is undocumented, and Wine ignores
-// its time-out.
 void ShowMessageWithTimeout(const std::string& caption, const std::string& text, UINT timeout, UINT style) {
-  ThreadTimer timer(timeout, EndMessageBox);
-  MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(caption).c_str(), style);
+  int timeoutMs = timeout > static_cast<UINT>(INT_MAX) ? INT_MAX : static_cast<int>(timeout);
+  ShowSelfClosingMessageBox(GetActiveWindow(), text, caption, style, timeoutMs);
 }

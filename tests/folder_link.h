@@ -14,6 +14,9 @@ class FolderLink {
   FolderLink& operator=(const FolderLink&) = delete;
 
   bool made() const { return made_; }
+  // Wine's RemoveDirectory cannot take a host link away (it works on the target instead): only a
+  // junction goes through the system's own calls.
+  bool junction() const { return made_ && !hostLink_; }
 
  private:
   std::string link_;

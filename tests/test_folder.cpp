@@ -29,14 +29,6 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
   return names;
 }
 
-bool MakeDirectoryLink(const std::string& link, const std::string& target) {
-  ByteArray wideLink = AnsiToUtf16(link);
-  CreateSymbolicLinkW(AsWide(wideLink), AsWide(AnsiToUtf16(target)), SYMBOLIC_LINK_FLAG_DIRECTORY);
-  WIN32_FIND_DATAW entry;
-  UniqueFind search(FindFirstFileW(AsWide(wideLink), &entry));
-  return search && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 TestFolder::TestFolder() {
   path_ = GetTempFolder() + "qh-test-" + std::to_string(GetCurrentProcessId()) + "-" +
           std::to_string(counter++) + "\\";

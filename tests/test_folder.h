@@ -9,11 +9,6 @@ std::string ReadWholeFile(const std::string& path);
 // The names of a folder's files and folders, sorted.
 std::vector<std::string> EntriesOf(const std::string& folder);
 
-// Makes link a folder link to target; false when no link resulted. Wine 8 answers success to
-// CreateSymbolicLinkW and makes nothing: a link only counts when its directory entry is there and
-// marked as a reparse point.
-bool MakeDirectoryLink(const std::string& link, const std::string& target);
-
 class TestFolder {
  public:
   TestFolder();

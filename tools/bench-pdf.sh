@@ -4,6 +4,9 @@
 #   - pdftoppm as 4 processes, each over a quarter of the pages (PPM where pdf.exe writes BMP);
 #   - mutool draw as one process (PNG for PNG; PNM for the other formats, which mutool 1.21 does
 #     not write: it then only renders and stores, the strictest comparison).
+# Beside them, the Wine floor: pdf.exe started with a wrong access code, so that it ends at once.
+# That is the cost of starting a process under Wine, which the native tools do not pay; the ratios
+# are of the whole times all the same.
 # Documents: the generated 36-page benchmark document (square pages, a Chinese line, 55 lines of
 # text) and libgcrypt's manual (148 text pages from pdfTeX, from Debian's libgcrypt20-doc).
 # Every run of every tool is repeated and the shortest wall time counts, the tools taking turns so
@@ -84,6 +87,13 @@ pdftoppm4() {   # doc format dpi pages outdir
   return $status
 }
 
+# pdf.exe refusing its access code: the process start and end under Wine, no work.
+wine_floor() {   # doc format dpi pages outdir
+  local out
+  out=$(run "$bin/pdf.exe" "x$code" "$(winpath "$1")" "$(winpath "$5/page")" "$2" "$3" 1 "$4")
+  [ "$out" != success ] || { echo "pdf.exe accepted a wrong access code" >&2; return 1; }
+}
+
 mutool1() {   # doc format dpi pages outdir
   local ext=pnm
   [ "$2" = png ] && ext=png
@@ -93,14 +103,16 @@ mutool1() {   # doc format dpi pages outdir
 # The shortest of $runs wall times for each tool, tools taking turns; checks the file counts.
 declare -A best
 measure() {   # doc format dpi pages
-  local tool i t files
-  for tool in pdf_exe pdftoppm4 mutool1; do best[$tool]=; done
+  local tool i t files expected
+  for tool in pdf_exe wine_floor pdftoppm4 mutool1; do best[$tool]=; done
   for ((i = 0; i < runs; i++)); do
-    for tool in pdf_exe pdftoppm4 mutool1; do
+    for tool in pdf_exe wine_floor pdftoppm4 mutool1; do
       rm -rf "$work/out"; mkdir -p "$work/out"
       t=$(timed "$tool" "$1" "$2" "$3" "$4" "$work/out")
       files=$(find "$work/out" -type f | wc -l)
-      [ "$files" -eq "$4" ] || { echo "$tool wrote $files files for $4 pages" >&2; exit 1; }
+      expected=$4
+      [ "$tool" != wine_floor ] || expected=0
+      [ "$files" -eq "$expected" ] || { echo "$tool wrote $files files for $4 pages" >&2; exit 1; }
       if [ -z "${best[$tool]}" ] || awk -v a="$t" -v b="${best[$tool]}" 'BEGIN { exit !(a < b) }'; then
         best[$tool]=$t
       fi
@@ -124,16 +136,16 @@ doc_path() {
 ncores=$(nproc)
 [ -z "$cpus" ] || ncores="$(taskset -c "$cpus" nproc) pinned ($cpus)"
 echo "cores: $ncores of $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg); best of $runs runs"
-printf '%-10s %-4s %4s %6s %9s %10s %9s %10s %10s\n' \
-  document fmt dpi pages pdf.exe pdftoppm4 mutool pdf/ppm4 pdf/mutool
+printf '%-10s %-4s %4s %6s %9s %10s %10s %9s %10s %10s\n' \
+  document fmt dpi pages pdf.exe wine-floor pdftoppm4 mutool pdf/ppm4 pdf/mutool
 for doc in $docs; do
   path=$(doc_path "$doc")
   pages=$(pdfinfo "$path" | sed -n 's/^Pages: *//p')
   for dpi in $dpis; do
     for format in $formats; do
       measure "$path" "$format" "$dpi" "$pages"
-      printf '%-10s %-4s %4s %6s %9s %10s %9s %10s %10s\n' "$doc" "$format" "$dpi" "$pages" \
-        "${best[pdf_exe]}" "${best[pdftoppm4]}" "${best[mutool1]}" \
+      printf '%-10s %-4s %4s %6s %9s %10s %10s %9s %10s %10s\n' "$doc" "$format" "$dpi" "$pages" \
+        "${best[pdf_exe]}" "${best[wine_floor]}" "${best[pdftoppm4]}" "${best[mutool1]}" \
         "$(awk -v a="${best[pdf_exe]}" -v b="${best[pdftoppm4]}" 'BEGIN { printf "%.2f", a / b }')" \
         "$(awk -v a="${best[pdf_exe]}" -v b="${best[mutool1]}" 'BEGIN { printf "%.2f", a / b }')"
     done

@@ -17,7 +17,6 @@
 #include "standins/pdftest/pdf_fixtures.h"
 #include "standins/pdftest/run_program.h"
 #include "tests/test_folder.h"
-#include "tests/utf8_text.h"
 
 namespace {
 
@@ -297,31 +296,12 @@ TEST_F(Rasteriser, EveryPasswordThePdfLibraryAcceptsOpens) {
   PdfFixture fixture;
   fixture.pages = 2;
   std::string plain = MakePdf("plain.pdf", fixture);
-  struct Try {
-    const char* given;
-    bool opens;
-  };
-  struct Case {
-    PdfCipher cipher;
-    const char* user;
-    const char* owner;
-    std::vector<Try> tries;
-  };
-  const Case cases[] = {
-      {PdfCipher::Rc4Bits40, "user", "owner", {{"", false}, {"user", true}, {"owner", true}}},
-      {PdfCipher::Rc4Bits128, "a \"b\", c", "owner", {{"a \"b\", c", true}, {"a \"b\"", false}, {"a", false}}},
-      {PdfCipher::Aes128, "密码", "主人", {{"密码", true}, {"主人", true}, {"密", false}}},
-      {PdfCipher::Rc4Bits128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", true}, {"主人", true}, {"", false}}},
-      {PdfCipher::Aes128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", true}, {"主人", true}, {"码密", false}}},
-      {PdfCipher::Aes256, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"", false}, {"密码", true}, {"码密", false}}},
-      {PdfCipher::Aes256, "密码", "主人", {{"密码", true}, {"主人", true}}},
-  };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const EncryptedCase& c : EveryCipherAndPasswordForm()) {
     std::string locked = folder_ / ("加密 " + std::to_string(n++) + ".pdf");
     ASSERT_TRUE(EncryptPdfCopy(plain, locked, c.cipher, c.user, c.owner));
     int t = 0;
-    for (const Try& attempt : c.tries) {
+    for (const PasswordTry& attempt : c.tries) {
       SCOPED_TRACE("case " + std::to_string(n) + " [" + attempt.given + "]");
       std::string out = OutFolder("cipher" + std::to_string(n) + "-" + std::to_string(t++));
       Request r;

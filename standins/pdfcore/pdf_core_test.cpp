@@ -1,8 +1,6 @@
 // PDFCore.dll loaded and bound by name, as the converter does.
 #include <gtest/gtest.h>
 
-#include "tests/utf8_text.h"
-
 #include <windows.h>
 
 #include <cstdio>
@@ -126,36 +124,12 @@ TEST_F(PdfCore, EveryCipherAndPasswordForm) {
   PdfFixture fixture;
   fixture.pages = 3;
   std::string plain = MakePdf("plain.pdf", fixture);
-  struct Try {
-    const char* given;
-    int expected;
-  };
-  struct Case {
-    PdfCipher cipher;
-    const char* user;
-    const char* owner;
-    std::vector<Try> tries;
-  };
-  const Case cases[] = {
-      {PdfCipher::Rc4Bits40, "user", "owner", {{"", -2}, {"user", 3}, {"owner", 3}}},
-      {PdfCipher::Rc4Bits128, "user", "owner", {{"wrong", -2}, {"user", 3}, {"owner", 3}}},
-      {PdfCipher::Aes128, "user", "owner", {{"", -2}, {"User", -2}, {"user", 3}, {"owner", 3}}},
-      {PdfCipher::Aes256, "user", "owner", {{"", -2}, {"use", -2}, {"user", 3}, {"owner", 3}}},
-      // Only an owner password: opens without one, whatever is typed.
-      {PdfCipher::Aes256, "", "owner", {{"", 3}, {"anything", 3}}},
-      {PdfCipher::Rc4Bits128, "", "owner", {{"", 3}, {"anything", 3}}},
-      // Chinese passwords stored as code-page-936 bytes, and as UTF-8.
-      {PdfCipher::Aes128, "密码", "主人", {{"密码", 3}, {"主人", 3}, {"密", -2}}},
-      {PdfCipher::Rc4Bits128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", 3}, {"主人", 3}, {"", -2}}},
-      {PdfCipher::Aes256, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"", -2}, {"密码", 3}, {"主人", 3}, {"码密", -2}}},
-      {PdfCipher::Aes256, "密码", "主人", {{"密码", 3}, {"主人", 3}}},
-  };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const EncryptedCase& c : EveryCipherAndPasswordForm()) {
     std::string locked = folder_ / ("加密 " + std::to_string(n++) + ".pdf");
     ASSERT_TRUE(EncryptPdfCopy(plain, locked, c.cipher, c.user, c.owner));
-    for (const Try& t : c.tries) {
-      EXPECT_EQ(Probe(locked, t.given), t.expected) << "case " << n << " [" << t.given << "]";
+    for (const PasswordTry& t : c.tries) {
+      EXPECT_EQ(Probe(locked, t.given), t.opens ? 3 : -2) << "case " << n << " [" << t.given << "]";
     }
   }
 }

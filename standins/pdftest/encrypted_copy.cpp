@@ -5,6 +5,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/text.h"
+#include "tests/utf8_text.h"
 
 namespace {
 
@@ -47,4 +48,25 @@ bool EncryptPdfCopy(const std::string& source, const std::string& target, PdfCip
     return false;
   }
   return true;
+}
+
+const std::vector<EncryptedCase>& EveryCipherAndPasswordForm() {
+  static const std::vector<EncryptedCase> cases = {
+      {PdfCipher::Rc4Bits40, "user", "owner", {{"", false}, {"user", true}, {"owner", true}}},
+      {PdfCipher::Rc4Bits128, "user", "owner", {{"wrong", false}, {"user", true}, {"owner", true}}},
+      {PdfCipher::Aes128, "user", "owner", {{"", false}, {"User", false}, {"user", true}, {"owner", true}}},
+      {PdfCipher::Aes256, "user", "owner", {{"", false}, {"use", false}, {"user", true}, {"owner", true}}},
+      {PdfCipher::Rc4Bits128, "a \"b\", c", "owner", {{"a \"b\", c", true}, {"a \"b\"", false}, {"a", false}}},
+      // Only an owner password: opens without one, whatever is typed.
+      {PdfCipher::Aes256, "", "owner", {{"", true}, {"anything", true}}},
+      {PdfCipher::Rc4Bits128, "", "owner", {{"", true}, {"anything", true}}},
+      // Chinese passwords stored as code-page-936 bytes, and as UTF-8.
+      {PdfCipher::Aes128, "密码", "主人", {{"密码", true}, {"主人", true}, {"密", false}}},
+      {PdfCipher::Aes256, "密码", "主人", {{"密码", true}, {"主人", true}}},
+      {PdfCipher::Rc4Bits128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", true}, {"主人", true}, {"", false}}},
+      {PdfCipher::Aes128, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"), {{"密码", true}, {"主人", true}, {"码密", false}}},
+      {PdfCipher::Aes256, Utf8Bytes(u8"密码"), Utf8Bytes(u8"主人"),
+       {{"", false}, {"密码", true}, {"主人", true}, {"码密", false}}},
+  };
+  return cases;
 }
