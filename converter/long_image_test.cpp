@@ -131,7 +131,7 @@ TEST(LongImage, GridFillsColumnsFirstAndOnlyWhenComplete) {
   std::string broken = t.Write("broken.png", "\x89PNG but not really");
   EXPECT_TRUE(ComposeImageGrid({files[0], broken}, 1, 2, 10, 8).empty());
   EXPECT_TRUE(ComposeImageGrid({files[0], t / "missing.png"}, 1, 2, 10, 8).empty());
-  // Larger than a 32-bit process can hold three times over: refused before anything is drawn.
+  // Larger than kMaxCanvasBytes: refused before anything is drawn.
   TextArray many(64, files[0]);
   EXPECT_TRUE(ComposeImageGrid(many, 1, 64, 2480, 3508).empty());
 }
