@@ -158,13 +158,23 @@ bool ReadStreamBytes(IStream* stream, ByteArray& bytes) {
   return true;
 }
 
-bool Encode(const ByteArray& image, int encoder, int flattenOnWhite, ByteArray& encoded) {
+bool SaveBitmap(GpBitmap* bitmap, int encoder, ByteArray& encoded) {
   const Encoder* chosen = FindEncoder(encoder);
   CLSID clsid;
   if (!chosen ||
       FAILED(CLSIDFromString(AsWide(AnsiToUtf16(chosen->classText)), &clsid))) {
     return false;
   }
+  ComPtr<IStream> output;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, output.put()))) return false;
+  if (gp::GdipSaveImageToStream(bitmap, output.get(), &clsid, nullptr) != Gdiplus::Ok) {
+    return false;
+  }
+  return ReadStreamBytes(output.get(), encoded);
+}
+
+bool Encode(const ByteArray& image, int encoder, int flattenOnWhite, ByteArray& encoded) {
+  if (!FindEncoder(encoder)) return false;
   // The input block must outlive the bitmap: GDI+ may read the stream again while saving.
   UniqueHglobal inputBlock = CopyToGlobal(image);
   ComPtr<IStream> input;
@@ -173,12 +183,7 @@ bool Encode(const ByteArray& image, int encoder, int flattenOnWhite, ByteArray& 
   }
   UniqueGpBitmap bitmap;
   if (!DecodeBitmap(input.get(), flattenOnWhite, bitmap)) return false;
-  ComPtr<IStream> output;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, output.put()))) return false;
-  if (gp::GdipSaveImageToStream(bitmap.get(), output.get(), &clsid, nullptr) != Gdiplus::Ok) {
-    return false;
-  }
-  return ReadStreamBytes(output.get(), encoded);
+  return SaveBitmap(bitmap.get(), encoder, encoded);
 }
 
 // Reads count bytes at an offset of an image; false when they are not all there.
@@ -384,6 +389,22 @@ int ReencodeImage(const ByteArray& image, int encoder, const std::string& output
     return 0;
   }
   if (outputBytes) *outputBytes = std::move(encoded);
+  return 1;
+}
+
+int EncodeBgrxPixels(const unsigned char* top, int width, int height, int stride, int encoder,
+                     ByteArray* outputBytes) {
+  if (!top || width < 1 || height < 1 || !outputBytes) return 0;
+  EnsureGdiplusStarted();
+  // GDI+ reads the caller's rows where they are; the bitmap goes before they may.
+  UniqueGpBitmap bitmap;
+  if (gp::GdipCreateBitmapFromScan0(width, height, stride, PixelFormat32bppRGB,
+                                    const_cast<BYTE*>(top), bitmap.put()) != Gdiplus::Ok) {
+    return 0;
+  }
+  ByteArray encoded;
+  if (!SaveBitmap(bitmap.get(), encoder, encoded)) return 0;
+  *outputBytes = std::move(encoded);
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include "controls/dib_bitmap.h"
+#include "controls/png_encoder.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "tests/test_folder.h"
@@ -396,6 +397,82 @@ TEST_F(ImageCodec, ReencodeRoundTrips) {
       DeleteFileW(AsWide(AnsiToUtf16(written)));
     }
   }
+}
+
+// Rows in memory reach the encoders as they are: blue, green, red and an unused byte a pixel, each
+// row stride bytes after the one above; the bytes past a row's end and the unused byte carry
+// garbage that must not show.
+TEST_F(ImageCodec, BgrxRowsEncodeWhereTheyAre) {
+  Picture blocks = MakeBlocks(40, 24);
+  const int stride = 40 * 4 + 12;
+  ByteArray rows(static_cast<size_t>(stride) * 24, 0x5A);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const unsigned char* p = blocks.at(x, y);
+      unsigned char* to = &rows[static_cast<size_t>(y) * stride + x * 4];
+      to[0] = p[2], to[1] = p[1], to[2] = p[0], to[3] = static_cast<unsigned char>(x * 7);
+    }
+  }
+  struct Case {
+    int encoder;
+    const char* type;
+    int tolerance, margin;
+  } cases[] = {{1, "BMP", 0, 0}, {2, "JPEG", 12, 3}, {4, "TIFF", 0, 0}, {5, "PNG", 0, 0}};
+  TestFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ByteArray output;
+    ASSERT_EQ(EncodeBgrxPixels(rows.data(), 40, 24, stride, c.encoder, &output), 1);
+    std::string written = folder / ("rows" + EncoderExtension(c.encoder));
+    ASSERT_TRUE(WriteWholeFile(written, output));
+    EXPECT_EQ(DetectImageType(written), c.type);
+    Picture decoded;
+    ASSERT_TRUE(Decode(c.encoder, output, decoded));
+    EXPECT_LE(MaxDifference(decoded, blocks, c.margin), c.tolerance);
+  }
+  ByteArray untouched = BytesOf("kept");
+  EXPECT_EQ(EncodeBgrxPixels(rows.data(), 40, 24, stride, 9, &untouched), 0);
+  EXPECT_EQ(EncodeBgrxPixels(rows.data(), 0, 24, stride, 5, &untouched), 0);
+  EXPECT_EQ(untouched, BytesOf("kept"));
+
+  // The program's own PNG writer, for sizes down to one pixel and rows that repeat or do not.
+  for (int height : {1, 24}) {
+    for (int width : {1, 40}) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height);
+      ByteArray png;
+      ASSERT_TRUE(EncodeBgrxPng(rows.data(), width, height, stride, &png));
+      Picture decoded;
+      ASSERT_TRUE(DecodePng(png, decoded));
+      ASSERT_EQ(decoded.width, width);
+      ASSERT_EQ(decoded.height, height);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const unsigned char* p = blocks.at(x, y);
+          ASSERT_EQ(ByteArray(decoded.at(x, y), decoded.at(x, y) + 4), (ByteArray{p[0], p[1], p[2], 255}))
+              << x << "," << y;
+        }
+      }
+    }
+  }
+  // Grey rows go out as a grey PNG, with the same values.
+  ByteArray grey = rows;
+  for (size_t i = 0; i + 3 < grey.size(); i += 4) grey[i] = grey[i + 2] = grey[i + 1];
+  ByteArray greyPng;
+  ASSERT_TRUE(EncodeBgrxPng(grey.data(), 40, 24, stride, &greyPng));
+  ASSERT_GT(greyPng.size(), 25u);
+  EXPECT_EQ(greyPng[25], 0);   // colour type: grey
+  Picture greyDecoded;
+  ASSERT_TRUE(DecodePng(greyPng, greyDecoded));
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      unsigned char g = blocks.at(x, y)[1];
+      ASSERT_EQ(ByteArray(greyDecoded.at(x, y), greyDecoded.at(x, y) + 4), (ByteArray{g, g, g, 255})) << x << "," << y;
+    }
+  }
+  ByteArray png = BytesOf("kept");
+  EXPECT_FALSE(EncodeBgrxPng(rows.data(), 0, 24, stride, &png));
+  EXPECT_FALSE(EncodeBgrxPng(rows.data(), 40, 0, stride, &png));
+  EXPECT_EQ(png, BytesOf("kept"));
 }
 
 TEST_F(ImageCodec, EncodedBytesEndWhereTheImageEnds) {

@@ -21,3 +21,12 @@ inline constexpr size_t kMaxDecodedPngBytes = size_t{256} << 20;
 // True with image filled; false, with image left empty, for bytes that are not a whole, valid PNG
 // (wrong signature, truncated, bad CRC of a critical chunk, damaged image data) or are too large.
 bool DecodePngPixels(const ByteArray& bytes, DecodedImage* image);
+
+enum class OpaquePngResult { kDecoded, kOtherKind, kDamaged };
+// Decodes a PNG without alpha or tRNS of exactly width x height straight into 32-bit rows (blue,
+// green, red, 255), the first at top and each stride bytes after the one above: a page goes to its
+// place in a larger picture without a copy. kOtherKind, with nothing written, for bytes that are
+// not a PNG or a PNG of another size or with transparency; kDamaged for a PNG that does not decode
+// (rows may then be partly written). Touches no window or GDI object, so any thread may call it.
+OpaquePngResult DecodeOpaquePngInto(const ByteArray& bytes, int width, int height, unsigned char* top,
+                                    ptrdiff_t stride);

@@ -329,6 +329,73 @@ TEST(PngDecoder, DamagedOrOversizedFilesFailCleanly) {
   }
 }
 
+// Opaque PNG files of the asked size decode in place as blue, green, red, 255 with rows a stride
+// apart; the bytes between rows stay as they were. Anything else is told apart: another kind of
+// file or size leaves every byte untouched, a damaged PNG is reported as such.
+TEST(PngDecoder, OpaqueFilesDecodeInPlace) {
+  const KindCase opaque[] = {
+      {kGrey, 1, false, false, 13, 11}, {kGrey, 16, true, false, 13, 11}, {kRgb, 8, false, false, 13, 11},
+      {kRgb, 16, true, false, 13, 11},  {kPalette, 4, false, false, 13, 11}, {kRgb, 8, true, false, 1, 1},
+  };
+  for (const KindCase& c : opaque) {
+    SCOPED_TRACE(Describe(c));
+    Source s = MakeSource(c.width, c.height, c.colourType, c.depth, c.interlaced, c.transparency);
+    const ptrdiff_t stride = c.width * 4 + 8;
+    ByteArray canvas(static_cast<size_t>(stride) * c.height, 0xA5);
+    ASSERT_EQ(DecodeOpaquePngInto(Bytes(EncodePng(s)), c.width, c.height, canvas.data(), stride),
+              OpaquePngResult::kDecoded);
+    ByteArray expected = Expected(s, false);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const unsigned char* rgb = &expected[(static_cast<size_t>(y) * c.width + x) * 3];
+        const unsigned char* got = &canvas[y * stride + x * 4];
+        int tolerance = c.depth == 16 ? 1 : 0;
+        ASSERT_LE(std::abs(got[0] - rgb[2]), tolerance) << x << "," << y;
+        ASSERT_LE(std::abs(got[1] - rgb[1]), tolerance) << x << "," << y;
+        ASSERT_LE(std::abs(got[2] - rgb[0]), tolerance) << x << "," << y;
+        ASSERT_EQ(got[3], 255) << x << "," << y;
+      }
+      for (ptrdiff_t k = c.width * 4; k < stride; ++k) ASSERT_EQ(canvas[y * stride + k], 0xA5) << y;
+    }
+  }
+
+  const std::string base = Base();   // 13 x 11 RGB
+  const struct {
+    const char* name;
+    std::string bytes;
+    int width, height;
+    OpaquePngResult result;
+  } others[] = {
+      {"narrower", base, 12, 11, OpaquePngResult::kOtherKind},
+      {"taller", base, 13, 12, OpaquePngResult::kOtherKind},
+      {"alpha channel", EncodePng(MakeSource(13, 11, kRgba, 8, false, false)), 13, 11, OpaquePngResult::kOtherKind},
+      {"grey and alpha", EncodePng(MakeSource(13, 11, kGreyAlpha, 8, false, false)), 13, 11,
+       OpaquePngResult::kOtherKind},
+      {"tRNS key", EncodePng(MakeSource(13, 11, kRgb, 8, false, true)), 13, 11, OpaquePngResult::kOtherKind},
+      {"tRNS palette", EncodePng(MakeSource(13, 11, kPalette, 8, false, true)), 13, 11, OpaquePngResult::kOtherKind},
+      {"empty", "", 13, 11, OpaquePngResult::kOtherKind},
+      {"BMP bytes", "BM" + std::string(60, '\0'), 13, 11, OpaquePngResult::kOtherKind},
+      {"wrong signature", FlipByte(base, 1), 13, 11, OpaquePngResult::kOtherKind},
+      {"signature only", kSignature, 13, 11, OpaquePngResult::kDamaged},
+      {"cut inside the header", base.substr(0, 20), 13, 11, OpaquePngResult::kDamaged},
+      {"cut inside the image data", base.substr(0, ChunkOffset(base, "IDAT") + 30), 13, 11,
+       OpaquePngResult::kDamaged},
+      {"bad CRC of the image data", FlipByte(base, ChunkOffset(base, "IEND") - 2), 13, 11,
+       OpaquePngResult::kDamaged},
+      {"bad filter byte", BadFilterByte(), 13, 11, OpaquePngResult::kDamaged},
+      {"garbage image data", GarbageImageData(), 13, 11, OpaquePngResult::kDamaged},
+  };
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.name);
+    const ptrdiff_t stride = 13 * 4;
+    ByteArray canvas(static_cast<size_t>(stride) * 12, 0xA5);
+    EXPECT_EQ(DecodeOpaquePngInto(Bytes(c.bytes), c.width, c.height, canvas.data(), stride), c.result);
+    if (c.result == OpaquePngResult::kOtherKind) {
+      EXPECT_EQ(canvas, ByteArray(canvas.size(), 0xA5));
+    }
+  }
+}
+
 // Large chunks the image does not need are passed over, not buffered: the file decodes.
 TEST(PngDecoder, HugeAncillaryChunksArePassedOver) {
   Source s = MakeSource(13, 11, kRgb, 8, false, false);

@@ -7,8 +7,8 @@
 #include "foundation/files.h"
 #include "foundation/text.h"
 
-// The largest canvas made, in bytes at 32 bits per pixel: composing holds it about three times
-// over (bitmap, its packed copy, the BMP bytes), which must fit in a 32-bit process.
+// The largest canvas made, in bytes at 32 bits per pixel: the canvas and the BMP bytes made of it
+// are held together, which must fit in a 32-bit process.
 constexpr long long kMaxCanvasBytes = 256LL << 20;
 
 // "bmp" 1, "jpg" 2, "gif" 3, "tif" 4, "png" 5, anything else 0: the encoder numbers of ReencodeImage.

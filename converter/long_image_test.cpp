@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "controls/dib_bitmap.h"
 #include "controls/image_codec.h"
+#include "controls/test_support.h"
 #include "foundation/handles.h"
 #include "standins/pdftest/decoded_image.h"
 #include "tests/test_folder.h"
@@ -129,7 +131,7 @@ TEST(LongImage, GridFillsColumnsFirstAndOnlyWhenComplete) {
   std::string broken = t.Write("broken.png", "\x89PNG but not really");
   EXPECT_TRUE(ComposeImageGrid({files[0], broken}, 1, 2, 10, 8).empty());
   EXPECT_TRUE(ComposeImageGrid({files[0], t / "missing.png"}, 1, 2, 10, 8).empty());
-  // Larger than a 32-bit process can hold three times over: refused before anything is drawn.
+  // Larger than kMaxCanvasBytes: refused before anything is drawn.
   TextArray many(64, files[0]);
   EXPECT_TRUE(ComposeImageGrid(many, 1, 64, 2480, 3508).empty());
 }
@@ -166,6 +168,55 @@ TEST(LongImage, MergeStacksPagesInNameOrder) {
   }
 }
 
+// Many pages of the first page's size, as the rasteriser writes them, each land whole in their own
+// band: the first and last rows and columns of every page are checked. A page with an alpha
+// channel and one of twice the size (averaged down) go the picture route among them.
+TEST(LongImage, MergePlacesEveryPageWhole) {
+  TestFolder t;
+  std::string pages = t.MakeFolder("pages");
+  const int kPages = 13;
+  std::vector<COLORREF> left, right;
+  for (int p = 1; p <= kPages; ++p) {
+    COLORREF l = RGB(10 * p, 250 - 9 * p, 40 + 3 * p), r = RGB(255 - 7 * p, 5 * p, 200 - 11 * p);
+    left.push_back(l);
+    right.push_back(r);
+    char name[32];
+    snprintf(name, sizeof name, "\\a_%04d.png", p);
+    if (p == 5) {   // opaque, but stored with an alpha channel
+      uint32_t argbLeft = 0xFF000000u | GetRValue(l) << 16 | GetGValue(l) << 8 | GetBValue(l);
+      uint32_t argbRight = 0xFF000000u | GetRValue(r) << 16 | GetGValue(r) << 8 | GetBValue(r);
+      ASSERT_TRUE(WriteWholeFile(pages + name, testing_support::MakePng(31, 21, [&](int x, int) {
+        return x < 15 ? argbLeft : argbRight;
+      })));
+    } else {
+      // Page 9 has twice the size and is scaled down to the cell.
+      int scale = p == 9 ? 2 : 1;
+      ByteArray bmp = BandsBmp(31 * scale, 21 * scale, {{l, 15 * scale}, {r, 16 * scale}});
+      ByteArray png;
+      ASSERT_EQ(ReencodeImage(bmp, 5, {}, &png), 1);
+      ASSERT_TRUE(WriteWholeFile(pages + name, png));
+    }
+  }
+  ASSERT_TRUE(MergeLongImage("png", pages, t / "long"));
+  DecodedImage merged = Decode(t / "long.png");
+  ASSERT_TRUE(merged.ok);
+  ASSERT_EQ(merged.width, 31);
+  ASSERT_EQ(merged.height, 21 * kPages);
+  for (int p = 0; p < kPages; ++p) {
+    SCOPED_TRACE(p + 1);
+    for (int y : {21 * p + 1, 21 * p + 19}) {
+      EXPECT_EQ(merged.At(1, y), left[p]) << y;
+      EXPECT_EQ(merged.At(13, y), left[p]) << y;
+      EXPECT_EQ(merged.At(17, y), right[p]) << y;
+      EXPECT_EQ(merged.At(30, y), right[p]) << y;
+    }
+    for (int y : {21 * p, 21 * p + 20}) {
+      EXPECT_EQ(merged.At(0, y), left[p]) << y;
+      EXPECT_EQ(merged.At(30, y), right[p]) << y;
+    }
+  }
+}
+
 TEST(LongImage, MergeFailsWithoutWritingAFile) {
   TestFolder t;
   std::string empty = t.MakeFolder("empty");
@@ -177,6 +228,20 @@ TEST(LongImage, MergeFailsWithoutWritingAFile) {
   std::string other = t.MakeFolder("other");
   WriteImage(other + "\\a_0001.png", 30, 20, kRed);
   EXPECT_FALSE(MergeLongImage("gif", other, t / "other"));
+  // A damaged page among many that decode in parallel.
+  std::string many = t.MakeFolder("many");
+  for (int p = 1; p <= 12; ++p) {
+    char name[32];
+    snprintf(name, sizeof name, "\\a_%04d.png", p);
+    std::string path = WriteImage(many + name, 30, 20, kGreen);
+    if (p == 7) {
+      ByteArray bytes;
+      ASSERT_TRUE(ReadFileBytes(path, &bytes));
+      bytes.resize(bytes.size() - 20);   // its last image data and end are missing
+      ASSERT_TRUE(WriteWholeFile(path, bytes));
+    }
+  }
+  EXPECT_FALSE(MergeLongImage("png", many, t / "many"));
   TextArray beside;
   FindFiles(t.path(), "*", &beside);
   EXPECT_TRUE(beside.empty());

@@ -5,15 +5,17 @@
 # repeated and the shortest wall time counts, the two taking turns so that a passing load from
 # elsewhere falls on both alike. The merge's own time (without Wine's start) is shown too.
 #   tools/bench-merge.sh        (after tools/build.sh x86_64-w64-mingw32; QH_BUILD_DIR as for the build)
-# Settings (environment): QH_BENCH_RUNS repetitions (default 3); QH_BENCH_PAGES (default 9: Debian's
-# ImageMagick policy refuses images with a side over 16384 pixels, which 10 such pages exceed).
+# Settings (environment): QH_BENCH_RUNS repetitions (default 3); QH_BENCH_PAGES (default 20).
+# Debian's ImageMagick policy refuses a side over 16384 pixels (10 such pages exceed it) and sends
+# images over 256 MiB to a disk cache: convert runs here with a policy of its own, given through
+# MAGICK_CONFIGURE_PATH, that lifts both; /etc is left alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QH_BUILD_DIR:-$here/build}/x86_64-w64-mingw32
 prog=$build/converter/merge_benchmark_testprog.exe
 state=$build/wine-bench-merge
 runs=${QH_BENCH_RUNS:-3}
-pages=${QH_BENCH_PAGES:-9}
+pages=${QH_BENCH_PAGES:-20}
 
 [ -x "$prog" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
 command -v convert >/dev/null || { echo "needs ImageMagick (convert)" >&2; exit 1; }
@@ -24,7 +26,25 @@ trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
 "$here/tools/wine/start.sh" "$state" >/dev/null
 winpath() { echo "Z:${1//\//\\}"; }
 
-mkdir -p "$work/pages"
+mkdir -p "$work/pages" "$work/policy"
+cat > "$work/policy/policy.xml" <<'POLICY'
+<?xml version="1.0" encoding="UTF-8"?>
+<policymap>
+  <policy domain="resource" name="memory" value="4GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="width" value="256KP"/>
+  <policy domain="resource" name="height" value="256KP"/>
+  <policy domain="resource" name="area" value="2GP"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+</policymap>
+POLICY
+export MAGICK_CONFIGURE_PATH=$work/policy
+height_limit=$(convert -list resource | awk '$1 == "Height:" { print $2 }')
+if [ "$height_limit" != "256KP" ]; then
+  # Without the lifted limit only pages up to 16384 pixels in all can be stacked by convert.
+  echo "this ImageMagick ignores MAGICK_CONFIGURE_PATH (height limit $height_limit): 9 pages only" >&2
+  pages=$((pages < 9 ? pages : 9))
+fi
 for ((p = 1; p <= pages; p++)); do
   lines=()
   for ((l = 0; l < 60; l++)); do
@@ -51,7 +71,10 @@ for ((r = 1; r <= runs; r++)); do
   best_convert=$(awk -v a="$best_convert" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
 done
 
-echo "result sizes: merge $(identify -format '%wx%h' "$work/long.png"), convert -append $(identify -format '%wx%h' "$work/im.png")"
+echo "pages: $pages of 1240 x 1754"
+echo "results: merge $(identify -format '%wx%h' "$work/long.png") $(stat -c %s "$work/long.png") bytes," \
+  "convert -append $(identify -format '%wx%h' "$work/im.png") $(stat -c %s "$work/im.png") bytes"
+echo "pixels that differ between the two: $(compare -metric AE "$work/long.png" "$work/im.png" null: 2>&1 || true)"
 printf '%-34s %8.3f s (merge alone %.3f s)\n' "converter merge (Wine)" "$best_merge" "$(awk -v m="$best_inner" 'BEGIN { print m / 1000 }')"
 printf '%-34s %8.3f s\n' "convert -append" "$best_convert"
 awk -v m="$best_merge" -v i="$best_inner" -v c="$best_convert" \
