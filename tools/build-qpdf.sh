@@ -8,63 +8,20 @@
 set -euo pipefail
 
 triplet=${1:?usage: build-qpdf.sh --fetch or a triplet and the dependency prefix}
-here=$(cd "$(dirname "$0")/.." && pwd)
-cache=${QH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qinghe}
+# shellcheck source=tools/deps-common.sh
+. "$(dirname "$0")/deps-common.sh"
 sources=$cache/sources-qpdf
 jobs=${QH_JOBS:-$(nproc)}
 
-log() { echo "build-qpdf[$triplet]: $*" >&2; }
-
-# The .fetched file names the .dsc that arrived whole.
-fetch_sources() {
-  mkdir -p "$sources"
-  [ -s "$sources/qpdf.fetched" ] && return 0
-  log "fetching source package qpdf"
-  local v dsc
-  # The security suite's sources are not always on the mirror: try each version, newest first.
-  for v in $(apt-cache showsrc qpdf | sed -n 's/^Version: //p' | sort -u | sort -r -V); do
-    dsc="qpdf_${v#*:}.dsc"
-    if (cd "$sources" && apt-get source --download-only -qq "qpdf=$v" >/dev/null 2>&1) \
-        && [ -f "$sources/$dsc" ]; then
-      echo "$dsc" > "$sources/qpdf.fetched"
-      return 0
-    fi
-  done
-  log "could not fetch qpdf"
-  exit 1
-}
-
-# The files the .dsc lists, matching a pattern.
-dsc_file() {
-  sed -n '/^Files:/,/^[^ ]/p' "$sources/$1" | awk 'NF == 3 { print $3 }' | grep -E "$2" | head -n1
-}
-
-# Unpacks the source package into $1 and applies Debian's patch series.
-unpack() {
-  local dest=$1 dsc orig deb patch
-  dsc=$(cat "$sources/qpdf.fetched")
-  orig=$(dsc_file "$dsc" '\.orig\.tar\.')
-  deb=$(dsc_file "$dsc" '\.debian\.tar\.')
-  mkdir -p "$dest"
-  tar -xf "$sources/$orig" -C "$dest" --strip-components=1
-  [ -n "$deb" ] || return 0
-  tar -xf "$sources/$deb" -C "$dest"
-  [ -f "$dest/debian/patches/series" ] || return 0
-  while read -r patch _; do
-    case "$patch" in ''|'#'*) continue ;; esac
-    patch -d "$dest" -p1 -s -N < "$dest/debian/patches/$patch"
-  done < "$dest/debian/patches/series"
-}
-
-[ "$triplet" = --fetch ] && { fetch_sources; exit 0; }
+[ "$triplet" = --fetch ] && { fetch_sources qpdf; exit 0; }
 deps=${2:?usage: build-qpdf.sh TRIPLET DEPS_PREFIX}
 [ -f "$deps/.complete" ] || { log "no complete dependency prefix at $deps"; exit 1; }
-fetch_sources
+fetch_sources qpdf
 key=$( {
   cat "$sources/qpdf.fetched"
   echo "$deps"
   "/usr/bin/$triplet-gcc-posix" --version | head -n1
-  cat "$0" "$here/cmake/toolchain-mingw-common.cmake"
+  cat "$0" "$here/tools/deps-common.sh" "$here/cmake/toolchain-mingw-common.cmake"
 } | sha256sum | cut -c1-16)
 prefix=$cache/qpdf/$key/$triplet
 if [ -f "$prefix/.complete" ]; then
@@ -76,7 +33,7 @@ tmp=$prefix.tmp.$$
 work=$cache/qpdf/$key/work-$triplet.$$
 trap 'rm -rf "$work" "$tmp"' EXIT
 rm -rf "$tmp"; mkdir -p "$tmp/lib" "$tmp/include" "$tmp/share/licenses" "$work"
-unpack "$work/qpdf"
+unpack qpdf "$work/qpdf"
 # mingw's import libraries are lower-case and this machine's file names are case-sensitive: with
 # "Advapi32" every configure check fails to link and the sources miss their <stdint.h>.
 sed -i 's/CMAKE_REQUIRED_LIBRARIES Advapi32)/CMAKE_REQUIRED_LIBRARIES advapi32)/' "$work/qpdf/CMakeLists.txt"
