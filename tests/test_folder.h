@@ -8,6 +8,9 @@
 std::string ReadWholeFile(const std::string& path);
 // The names of a folder's files and folders, sorted.
 std::vector<std::string> EntriesOf(const std::string& folder);
+// Everything below a folder, files and folders (folders ending in "\\"), as paths relative to it,
+// sorted; links are listed, not followed.
+std::vector<std::string> TreeOf(const std::string& folder);
 
 // Makes link a folder link to target; false when no link resulted. Wine 8 answers success to
 // CreateSymbolicLinkW and makes nothing: a link only counts when its directory entry is there and
