@@ -257,8 +257,14 @@ TEST_F(PdfRunTest, RowsRemovedDuringTheRunAreNotConvertedAndTakeNoStatus) {
 
   auto removeRow = [&](int row) {
     int rows = ListRowCountOf(list_);
-    ASSERT_TRUE(InputClickListCell(list_, row, 1, MouseButton::kRight));
-    ASSERT_TRUE(WaitUntil([&] { return ChooseMenuItem(converter_.pid(), pdf_, "移除文件"); }));
+    // Under Wine a real click now and then goes astray while the next pdf.exe starts (seen once in
+    // a loaded full run); a user clicks again, and so does the test, a few times at most.
+    bool chosen = false;
+    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+      chosen = InputClickListCell(list_, row, 1, MouseButton::kRight) &&
+               WaitUntil([&] { return ChooseMenuItem(converter_.pid(), pdf_, "移除文件"); }, 4000);
+    }
+    ASSERT_TRUE(chosen);
     ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == rows - 1; }));
   };
   removeRow(0);   // a.pdf, above the converting row

@@ -22,14 +22,21 @@ inline std::wstring SystemPath(const std::wstring& fullPath) {
 
 inline unsigned pendingNameCounter = 0;
 
+// A fresh name below fullFolder (no trailing "\\") for something pending: "qhx", 8 hex digits,
+// ".tmp". It is made here rather than by GetTempFileName, which takes folders only up to MAX_PATH.
+inline std::wstring NextPendingName(const std::wstring& fullFolder) {
+  unsigned value = GetTickCount() + ++pendingNameCounter;
+  std::wstring hex(8, L'0');
+  for (int i = 7; i >= 0; --i, value >>= 4) hex[i] = L"0123456789ABCDEF"[value & 0xF];
+  return fullFolder + L"\\qhx" + hex + L".tmp";
+}
+
 class PendingFile {
  public:
-  // The name is made here rather than by GetTempFileName, which takes folders only up to
-  // MAX_PATH.
   explicit PendingFile(std::wstring fullFolder) {
     while (!fullFolder.empty() && fullFolder.back() == L'\\') fullFolder.pop_back();
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-      std::wstring path = SystemPath(fullFolder + L"\\qhx" + HexText(GetTickCount() + ++pendingNameCounter) + L".tmp");
+      std::wstring path = SystemPath(NextPendingName(fullFolder));
       file_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file_) {
         path_ = path;
@@ -58,12 +65,6 @@ class PendingFile {
   }
 
  private:
-  static std::wstring HexText(unsigned value) {
-    std::wstring text(8, L'0');
-    for (int i = 7; i >= 0; --i, value >>= 4) text[i] = L"0123456789ABCDEF"[value & 0xF];
-    return text;
-  }
-
   std::wstring path_;
   UniqueFile file_;
 };

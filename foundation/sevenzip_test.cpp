@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/handles.h"
@@ -80,6 +81,18 @@ std::string stopAtEntry;
 BOOL CALLBACK StopAtNamedEntry(HWND, UINT, UINT state, void* record) {
   const auto* progress = static_cast<const ArchiverProgressRecord*>(record);
   return !(state != kArchiverFinished && stopAtEntry == progress->entryName);
+}
+
+// An archiver routine that, as the named entry begins, removes a folder of the output (with its
+// one file 1.txt): a folder the run made earlier is gone before a later entry needs it.
+std::string removeAtEntry, removeFolder;
+BOOL CALLBACK RemoveFolderAtNamedEntry(HWND, UINT, UINT state, void* record) {
+  const auto* progress = static_cast<const ArchiverProgressRecord*>(record);
+  if (state == kArchiverEntryBegin && removeAtEntry == progress->entryName) {
+    DeleteFileW(AsWide(AnsiToUtf16(removeFolder + "\\1.txt")));
+    RemoveDirectoryW(AsWide(AnsiToUtf16(removeFolder)));
+  }
+  return TRUE;
 }
 
 std::string RunSevenZip(const std::string& commandLine, DWORD size = 32768) {
@@ -515,4 +528,58 @@ TEST_F(SevenZipMapped, LongParentFoldersWorkAndOverlongOnesFailCleanly) {
   std::string output = RunSevenZip("x \"" + folder_ / "b.zip" + "\" -o\"" + out + "\"");
   EXPECT_NE(std::string::npos, output.find("ERROR:")) << output;
   EXPECT_EQ("fine", ReadText(out + "fine.txt")) << "the run goes on after the refused entries";
+}
+
+TEST_F(SevenZipMapped, FoldersInterleavedRemovedOrNamedAfterTheirFilesAreMadeWhereNeeded) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"a/1.txt", "a1"},
+                                            {"b/1.txt", "b1"},
+                                            {"a/2.txt", "a2"},
+                                            {"a/", ""},
+                                            {"c/d/1.txt", "cd1"},
+                                            {"c/2.txt", "c2"},
+                                            {"c/d/2.txt", "cd2"},
+                                            {"b/2.txt", "b2"}}));
+  std::string out = folder_.MakeFolder("out") + "\\";
+  removeAtEntry = "b/1.txt";
+  removeFolder = out + "a";
+  EXPECT_EQ(0, SevenZipRun(nullptr, folder_ / "a.zip", "", nullptr, true, true, out, false, RemoveFolderAtNamedEntry, 1));
+  EXPECT_FALSE(Exists(out + "a\\1.txt")) << "removed under the run";
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"a\\2.txt", "a2"}, {"b\\1.txt", "b1"}, {"b\\2.txt", "b2"}, {"c\\2.txt", "c2"}, {"c\\d\\1.txt", "cd1"},
+           {"c\\d\\2.txt", "cd2"}}) {
+    EXPECT_EQ(content, ReadText(out + name)) << name;
+  }
+  EXPECT_EQ(TreeOf(out), (TextArray{"a\\", "a\\2.txt", "b\\", "b\\1.txt", "b\\2.txt", "c\\", "c\\2.txt", "c\\d\\",
+                                  "c\\d\\1.txt", "c\\d\\2.txt"}))
+      << "nothing pending left behind";
+}
+
+TEST_F(SevenZipMapped, ThousandsOfEntriesAllLandWithTheirContents) {
+  constexpr int kEntries = 2000, kFolders = 8;
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    entries.push_back({"d" + std::to_string(i * kFolders / kEntries) + "/f" + std::to_string(i) + ".txt",
+                       "entry " + std::to_string(i), false, true});
+  }
+  ASSERT_TRUE(WriteZip(folder_ / "many.zip", entries));
+  std::string out = folder_ / "out\\";
+  EXPECT_EQ(0, SevenZipExtract(nullptr, folder_ / "many.zip", out, nullptr, std::nullopt, nullptr));
+  for (int i = 0; i < kEntries; ++i) {
+    std::string name = "d" + std::to_string(i * kFolders / kEntries) + "\\f" + std::to_string(i) + ".txt";
+    ASSERT_EQ("entry " + std::to_string(i), ReadText(out + name)) << name;
+  }
+  EXPECT_EQ(static_cast<size_t>(kEntries + kFolders), TreeOf(out).size()) << "nothing pending left behind";
+}
+
+TEST_F(SevenZipMapped, AFolderInTheWayOfAFileIsAnErrorInEveryMode) {
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"name", "file"}, {"after.txt", "after"}}));
+  for (const char* mode : {" -y", " -n", ""}) {
+    TestFolder out;
+    out.Write("name\\inside.txt", "kept");
+    std::string output = RunSevenZip("x \"" + folder_ / "a.zip" + "\" -o\"" + out.path() + "\"" + mode);
+    EXPECT_NE(std::string::npos, output.find("ERROR: a folder is in the way of name")) << mode << "\n" << output;
+    EXPECT_EQ("kept", ReadText(out / "name\\inside.txt")) << mode;
+    EXPECT_EQ("after", ReadText(out / "after.txt")) << mode;
+    EXPECT_EQ((TextArray{"after.txt", "name\\", "name\\inside.txt"}), TreeOf(out.path())) << mode << ": nothing pending left";
+  }
 }

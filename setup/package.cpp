@@ -2,6 +2,7 @@
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "foundation/held_folder.h"
 #include "setup/install_choices.h"
 #include "setup/path_guard.h"
 #include "setup/setup_cipher.h"
@@ -52,19 +53,32 @@ bool HasControlCharacter(const std::string& text) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
+std::wstring FileParentOf(const std::string& path) {
+  return std::wstring(AsWide(AnsiToUtf16(path.substr(0, FindLastBackslash(path)))));
+}
+
 // True when the entry wrote something that is the installer's own to remove later: a file it
 // wrote, or a folder that was not there before (one that was may hold the user's files). Nothing
 // is written through a link or junction on the way, which could lead the elevated installer's
-// writes out of both folders.
+// writes out of both folders. Once a file has landed, its folder is held (as long as the next
+// files go there too) after a check of the open folder itself, so that the files after it need
+// neither the path checks nor the making of the folder.
 bool ExtractEntry(ZipReader& archive, int index, const std::string& path, const std::string& installFolder,
-                  const std::string& tempFolder) {
+                  const std::string& tempFolder, HeldFolder& parent) {
+  bool folder = EndsWithBackslash(path);
+  std::wstring parentPath = folder ? std::wstring() : FileParentOf(path);
+  if (!folder && parent.Holds(parentPath)) return archive.Extract(index, path, parent.PendingFolder());
   if (!IsFolderItself(path, installFolder, tempFolder) && !IsReallyInside(path, installFolder) &&
       !IsReallyInside(path, tempFolder)) {
     return false;
   }
-  bool folder = EndsWithBackslash(path);
   bool existed = folder && IsDirectory(path) == 1;
-  return archive.Extract(index, path) && !existed;
+  if (!archive.Extract(index, path)) return false;
+  if (!folder && (!parent.Hold(parentPath) || (!IsOpenFolderWithin(parent.handle(), installFolder) &&
+                                               !IsOpenFolderWithin(parent.handle(), tempFolder)))) {
+    parent.Release();
+  }
+  return !existed;
 }
 
 }  // namespace
@@ -92,11 +106,13 @@ std::string ExtractPackage(const std::string& packagePath, const std::string& in
   std::string tempFolder = GetTempFolder();
   std::string list;
   ZipReader archive;
+  HeldFolder parent;
   if (archive.Open(packagePath)) {
     int count = archive.EntryCount();
     for (int i = 1; i <= count; ++i) {
       std::string path = MapEntryName(archive.EntryName(i - 1), installFolder, tempFolder);
-      bool listed = !path.empty() && ExtractEntry(archive, i - 1, SlashesToBackslashes(path), installFolder, tempFolder);
+      bool listed = !path.empty() &&
+                    ExtractEntry(archive, i - 1, SlashesToBackslashes(path), installFolder, tempFolder, parent);
       progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
       if (listed && !IsFolderItself(path, installFolder, tempFolder)) list += path + "\r\n";
     }

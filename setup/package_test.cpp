@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "tests/utf8_text.h"
@@ -282,6 +284,80 @@ TEST_F(PackageTest, NothingIsWrittenThroughALinkInTheInstallFolder) {
   EXPECT_EQ(ReadText(folder_ / "victim\\keep.txt"), "victim's");
   EXPECT_EQ(IsDirectory(folder_ / "victim\\f"), 0);
   EXPECT_EQ(ReadText(install_ + "\\real\\y.txt"), "y");
+}
+
+TEST_F(PackageTest, AFolderCannotBeSwappedForALinkBetweenTwoOfItsFiles) {
+  folder_.Write("victim\\keep.txt", "victim's");
+  MakeZip(package_, {{"{app}/sub/a.txt", "a"}, {"{app}/sub/b.txt", "b"}, {"{app}/sub/c.txt", "c"}});
+  std::string sub = install_ + "\\sub";
+  int calls = 0;
+  bool moved = false;
+  std::unique_ptr<FolderLink> link;
+  // Progress comes after each entry: after the first file, the folder it went into is moved away
+  // and a link to the victim's folder put in its place, if the system lets anyone do that.
+  std::string list = ExtractPackage(package_, install_, [&](int) {
+    if (++calls != 2) return;
+    moved = MoveFileW(std::wstring(AsWide(AnsiToUtf16(sub))).c_str(),
+                      std::wstring(AsWide(AnsiToUtf16(sub + ".old"))).c_str());
+    if (moved) link = std::make_unique<FolderLink>(sub, folder_ / "victim");
+  });
+  TextArray victim;
+  FindFiles(folder_ / "victim", "*", &victim);
+  EXPECT_EQ(victim, TextArray{"keep.txt"});
+  EXPECT_FALSE(moved) << "the folder being written into is held";
+  EXPECT_EQ(list, sub + "\\a.txt\r\n" + sub + "\\b.txt\r\n" + sub + "\\c.txt\r\n");
+  for (const char* name : {"a", "b", "c"}) EXPECT_EQ(ReadText(sub + "\\" + name + ".txt"), name);
+  EXPECT_EQ(TreeOf(install_), (TextArray{"sub\\", "sub\\a.txt", "sub\\b.txt", "sub\\c.txt"})) << "nothing pending left";
+}
+
+TEST_F(PackageTest, FoldersInterleavedAndNestedAreEachMadeAndChecked) {
+  folder_.Write("victim\\keep.txt", "victim's");
+  ASSERT_EQ(CreateFolderPath(install_ + "\\c"), 1);
+  FolderLink link(install_ + "\\c\\linked", folder_ / "victim");
+  ASSERT_TRUE(link.made());
+  MakeZip(package_, {{"{app}/a/1.txt", "a1"},
+                     {"{app}/b/1.txt", "b1"},
+                     {"{app}/a/2.txt", "a2"},
+                     {"{app}/a/", ""},
+                     {"{app}/a/x/1.txt", "ax1"},
+                     {"{app}/a/3.txt", "a3"},
+                     {"{app}/c/1.txt", "c1"},
+                     {"{app}/c/linked/1.txt", "through the link"},
+                     {"{app}/c/2.txt", "c2"},
+                     {"{app}/top.txt", "top"}});
+  std::string list = Extract();
+  EXPECT_EQ(list, install_ + "\\a\\1.txt\r\n" + install_ + "\\b\\1.txt\r\n" + install_ + "\\a\\2.txt\r\n" +
+                      install_ + "\\a\\x\\1.txt\r\n" + install_ + "\\a\\3.txt\r\n" + install_ + "\\c\\1.txt\r\n" +
+                      install_ + "\\c\\2.txt\r\n" + install_ + "\\top.txt\r\n")
+      << "a folder entry after its files made nothing new";
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"a\\1.txt", "a1"}, {"b\\1.txt", "b1"}, {"a\\2.txt", "a2"}, {"a\\x\\1.txt", "ax1"},
+           {"a\\3.txt", "a3"}, {"c\\1.txt", "c1"}, {"c\\2.txt", "c2"}, {"top.txt", "top"}}) {
+    EXPECT_EQ(ReadText(install_ + "\\" + name), content) << name;
+  }
+  TextArray victim;
+  FindFiles(folder_ / "victim", "*", &victim);
+  EXPECT_EQ(victim, TextArray{"keep.txt"});
+  EXPECT_EQ(TreeOf(install_), (TextArray{"a\\", "a\\1.txt", "a\\2.txt", "a\\3.txt", "a\\x\\", "a\\x\\1.txt", "b\\",
+                                         "b\\1.txt", "c\\", "c\\1.txt", "c\\2.txt", "c\\linked\\", "top.txt"}))
+      << "nothing pending left";
+}
+
+TEST_F(PackageTest, ThousandsOfEntriesAllLandWithTheirContents) {
+  constexpr int kEntries = 2000, kFolders = 8;
+  std::vector<Entry> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    entries.push_back({"{app}/d" + std::to_string(i * kFolders / kEntries) + "/f" + std::to_string(i) + ".txt",
+                       "entry " + std::to_string(i), 0, 0, true});
+  }
+  MakeZip(package_, entries);
+  std::string list = Extract();
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), kEntries);
+  for (int i = 0; i < kEntries; ++i) {
+    std::string name = "\\d" + std::to_string(i * kFolders / kEntries) + "\\f" + std::to_string(i) + ".txt";
+    ASSERT_EQ(ReadText(install_ + name), "entry " + std::to_string(i)) << name;
+  }
+  EXPECT_EQ(TreeOf(install_).size(), static_cast<size_t>(kEntries + kFolders)) << "nothing pending left";
 }
 
 TEST_F(PackageTest, EmptyArchiveAndMissingPackage) {

@@ -49,18 +49,28 @@ DWORD OwnAttributes(const std::wstring& path) {
   return attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
 }
 
+// The path of an open file or folder with every link on the way resolved, in lower case.
+std::wstring FinalPathOf(HANDLE opened) {
+  DWORD size = GetFinalPathNameByHandleW(opened, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size == 0) return {};
+  std::wstring final(size, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(opened, final.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= size) return {};
+  final.resize(length);
+  return Lower(WithoutTrailingBackslashes(final));
+}
+
 // The path of an existing folder with every link on the way resolved, in lower case.
 std::wstring FinalFolderPath(const std::wstring& folder) {
   UniqueFile opened(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!opened) return {};
-  DWORD size = GetFinalPathNameByHandleW(opened.get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (size == 0) return {};
-  std::wstring final(size, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(opened.get(), final.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= size) return {};
-  final.resize(length);
-  return Lower(WithoutTrailingBackslashes(final));
+  return opened ? FinalPathOf(opened.get()) : std::wstring();
+}
+
+// True when the final path real lies inside the folder whose final path is realFolder, or is it.
+bool IsFinalPathWithin(const std::wstring& real, const std::wstring& realFolder) {
+  if (real.empty() || realFolder.empty()) return false;
+  return real == realFolder || real.compare(0, realFolder.size() + 1, realFolder + L'\\') == 0;
 }
 
 }  // namespace
@@ -109,8 +119,10 @@ bool IsReallyInside(const std::string& path, const std::string& folder) {
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     deepest = step;
   }
-  std::wstring realFolder = FinalFolderPath(outer);
-  std::wstring realDeepest = FinalFolderPath(deepest);
-  if (realFolder.empty() || realDeepest.empty()) return false;
-  return realDeepest == realFolder || realDeepest.compare(0, realFolder.size() + 1, realFolder + L'\\') == 0;
+  return IsFinalPathWithin(FinalFolderPath(deepest), FinalFolderPath(outer));
+}
+
+bool IsOpenFolderWithin(HANDLE opened, const std::string& folder) {
+  std::wstring outer = WithoutTrailingBackslashes(CanonicalPath(folder));
+  return !outer.empty() && IsFinalPathWithin(FinalPathOf(opened), FinalFolderPath(outer));
 }

@@ -1,6 +1,8 @@
 // Checks that keep paths from an archive or a stored list inside the folders they belong to.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // The path with "/" read as "\" when it is a full drive path ("X:\...") that normalising leaves
@@ -15,3 +17,6 @@ bool IsFolderBelowRoot(const std::string& folder);
 // path's own name is a link or junction, and the deepest of them, resolved to its final path,
 // lies inside folder's final path (or is it). Folders not made yet cannot lead elsewhere.
 bool IsReallyInside(const std::string& path, const std::string& folder);
+// True when the open folder, resolved to its final path, is folder (as CanonicalPath accepts it)
+// or lies inside it, as folder resolves now.
+bool IsOpenFolderWithin(HANDLE opened, const std::string& folder);

@@ -1,11 +1,10 @@
 #include "setup/zip_reader.h"
 
-#include <minizip/iowin32.h>
-
 #include <vector>
 
 #include "foundation/files.h"
 #include "foundation/pending_file.h"
+#include "foundation/zip_file_io.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ bool ZipReader::Open(const std::string& archivePath) {
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return false;
   ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   zlib_filefunc64_def functions;
-  fill_win32_filefunc64W(&functions);
+  FillBufferedZipReading(&functions);
   archive_.reset(unzOpen2_64(wide.c_str(), &functions));
   unz_global_info64 info;
   if (!archive_ || unzGetGlobalInfo64(archive_.get(), &info) != UNZ_OK || info.number_entry > size / kCentralRecordSize) {
@@ -83,22 +82,26 @@ std::string ZipReader::EntryName(int index) {
   return name;
 }
 
-bool ZipReader::Extract(int index, const std::string& target) {
+bool ZipReader::Extract(int index, const std::string& target, const std::wstring& pendingFolder) {
   unz_file_info64 info;
   std::string name;
   if (!GoTo(index) || !CurrentInfo(archive_.get(), &info, &name)) return false;
   if (IsFolderName(name)) return CreateFolderPath(target) == 1;
   if (info.flag & kEncryptedFlag) return false;
   std::string parent = target.substr(0, FindLastBackslash(target) + 1);
-  if (parent.empty() || CreateFolderPath(parent) != 1) return false;
+  if (parent.empty() || (pendingFolder.empty() && CreateFolderPath(parent) != 1)) return false;
   std::wstring wide = AsWide(AnsiToUtf16(target));
-  PendingFile pending(AsWide(AnsiToUtf16(parent)));
+  PendingFile pending(pendingFolder.empty() ? std::wstring(AsWide(AnsiToUtf16(parent))) : pendingFolder);
   if (!pending.ok() || !WriteCurrentEntry(info, pending)) return false;
-  // A read-only file left by an earlier install would refuse to be replaced.
-  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!pending.CommitAs(wide)) return false;
+  if (!pending.CommitAs(wide)) {
+    // A read-only file left by an earlier install refuses to be replaced. Cleared only then: under
+    // Wine the attempt on a name that is not there searches the whole folder.
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!pending.CommitAs(wide)) return false;
+  }
+  // A new file has the archive attribute already; setting it again costs a call per file.
   DWORD attributes = WindowsAttributesOf(info);
-  if (attributes != 0) SetFileAttributesW(wide.c_str(), attributes);
+  if (attributes & ~FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesW(wide.c_str(), attributes);
   return true;
 }
 
@@ -108,17 +111,19 @@ bool ZipReader::WriteCurrentEntry(const unz_file_info64& info, PendingFile& file
   // here on what was read.
   uLong crc = crc32(0, nullptr, 0);
   ZPOS64_T produced = 0;
-  std::vector<char> buffer(65536);
+  // One buffer for every entry: under Wine the heap hands a freed block of this size back to the
+  // system and takes it again, which cost more than a tiny entry's whole data.
+  buffer_.resize(65536);
   bool ok = true;
   while (ok) {
-    int read = unzReadCurrentFile(archive_.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
+    int read = unzReadCurrentFile(archive_.get(), buffer_.data(), static_cast<unsigned>(buffer_.size()));
     if (read <= 0) {
       ok = read == 0 && crc == info.crc && produced == info.uncompressed_size;
       break;
     }
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(read));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), static_cast<uInt>(read));
     produced += static_cast<unsigned>(read);
-    ok = file.Write(buffer.data(), static_cast<DWORD>(read));
+    ok = file.Write(buffer_.data(), static_cast<DWORD>(read));
   }
   if (unzCloseCurrentFile(archive_.get()) != UNZ_OK) ok = false;
   return ok;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <minizip/unzip.h>
 
@@ -19,8 +20,9 @@ class ZipReader {
   // A folder entry makes the folder and its parents; a file entry makes its parent folders and
   // replaces any file at target, then takes the entry's file attributes. A file appears at
   // target only when all its data was read and matched the entry's size and CRC; encrypted
-  // entries are not written.
-  bool Extract(int index, const std::string& target);
+  // entries are not written. With a pendingFolder (a full path) the caller has made the file's
+  // folder, and the file is written there first instead of beside its target.
+  bool Extract(int index, const std::string& target, const std::wstring& pendingFolder = {});
   void Close();
 
  private:
@@ -30,4 +32,5 @@ class ZipReader {
   UniqueUnzFile archive_;
   int count_ = 0;
   int current_ = -1;
+  std::vector<char> buffer_;
 };

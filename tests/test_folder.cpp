@@ -29,6 +29,30 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
   return names;
 }
 
+namespace {
+
+void AddTree(const std::string& base, const std::string& relative, std::vector<std::string>* names) {
+  WIN32_FIND_DATAA entry;
+  UniqueFind search(FindFirstFileA((base + relative + "*").c_str(), &entry));
+  if (!search) return;
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    names->push_back(relative + name + (folder ? "\\" : ""));
+    if (folder && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) AddTree(base, relative + name + "\\", names);
+  } while (FindNextFileA(search.get(), &entry));
+}
+
+}  // namespace
+
+std::vector<std::string> TreeOf(const std::string& folder) {
+  std::vector<std::string> names;
+  AddTree(WithoutTrailingSeparators(folder, false) + "\\", "", &names);
+  SortTextArray(names);
+  return names;
+}
+
 TestFolder::TestFolder() {
   path_ = GetTempFolder() + "qh-test-" + std::to_string(GetCurrentProcessId()) + "-" +
           std::to_string(counter++) + "\\";

@@ -8,6 +8,9 @@
 std::string ReadWholeFile(const std::string& path);
 // The names of a folder's files and folders, sorted.
 std::vector<std::string> EntriesOf(const std::string& folder);
+// Everything below a folder, files and folders (folders ending in "\\"), as paths relative to it,
+// sorted; links are listed, not followed.
+std::vector<std::string> TreeOf(const std::string& folder);
 
 class TestFolder {
  public:

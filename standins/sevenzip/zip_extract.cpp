@@ -1,13 +1,14 @@
 #include "standins/sevenzip/zip_extract.h"
 
 #include <minizip/unzip.h>
-// iowin32.h relies on declarations of unzip.h.
-#include <minizip/iowin32.h>
 
+#include <optional>
 #include <vector>
 
 #include "foundation/handles.h"
+#include "foundation/held_folder.h"
 #include "foundation/pending_file.h"
+#include "foundation/zip_file_io.h"
 #include "standins/sevenzip/encrypted_entry.h"
 #include "standins/sevenzip/entry_paths.h"
 
@@ -40,6 +41,7 @@ class Extractor {
   bool ReadEntryName(std::wstring* name, unz_file_info64* info);
   void ExtractCurrent();
   bool MayWrite(const std::wstring& target, const std::string& shown);
+  bool MakeParent(const std::wstring& parent);
   void WriteEntry(const std::wstring& shown, const std::wstring& target, const unz_file_info64& info);
   template <typename Read>
   bool CopyEntryData(PendingFile& file, const std::wstring& name, Read read);
@@ -49,6 +51,8 @@ class Extractor {
   ArchiverProc progress_;
   unzFile zip_ = nullptr;
   std::wstring outputFolder_;
+  HeldFolder parent_;   // the folder the last file went into
+  std::vector<char> chunk_ = std::vector<char>(kChunkSize);   // one for the run, as for secret below
   ArchiverProgressRecord record_{};
   ExtractOutcome outcome_;
 };
@@ -97,7 +101,15 @@ void Extractor::ExtractCurrent() {
   WriteEntry(name, target, info);
 }
 
+bool IsFolder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool Extractor::MayWrite(const std::wstring& target, const std::string& shown) {
+  // Overwriting needs no look first (under Wine a look for a name that is not there searches the
+  // whole folder): a folder in the way makes the move into place fail, and is named then.
+  if (command_.overwrite == OverwriteMode::Overwrite) return true;
   DWORD attributes = GetFileAttributesW(SystemPath(target).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -115,19 +127,30 @@ bool Extractor::MayWrite(const std::wstring& target, const std::string& shown) {
   return true;
 }
 
+bool Extractor::MakeParent(const std::wstring& parent) {
+  if (parent_.Holds(parent)) return true;
+  if (!CreateFolderTree(parent)) return false;
+  // Without a hold the next entry makes the folder again, as this one did.
+  parent_.Hold(parent);
+  return true;
+}
+
 void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target, const unz_file_info64& info) {
   std::string shown = ShownName(name);
   if (!MayWrite(target, shown)) return;
   std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
-  if (!CreateFolderTree(parent)) return Fail("cannot create folder " + ShownName(parent));
+  if (!MakeParent(parent)) return Fail("cannot create folder " + ShownName(parent));
   bool encrypted = (info.flag & kEncryptedFlag) != 0;
   if (encrypted && command_.password.empty()) return Fail("a password is needed for " + shown);
-  EncryptedEntry secret(zip_, info, command_.password);
-  if (encrypted ? !secret.Open() : unzOpenCurrentFile(zip_) != UNZ_OK) {
+  // Made only when needed: it carries a 64 KB buffer, and under Wine the heap hands such blocks
+  // back to the system and takes them again for every entry.
+  std::optional<EncryptedEntry> secret;
+  if (encrypted) secret.emplace(zip_, info, command_.password);
+  if (encrypted ? !secret->Open() : unzOpenCurrentFile(zip_) != UNZ_OK) {
     unzCloseCurrentFile(zip_);
     return Fail((encrypted ? "wrong password or unsupported method for " : "cannot read entry ") + shown);
   }
-  PendingFile file(parent);
+  PendingFile file(parent_.Holds(parent) ? parent_.PendingFolder() : parent);
   if (!file.ok()) {
     unzCloseCurrentFile(zip_);
     return Fail("cannot create " + ShownName(target));
@@ -140,7 +163,7 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   uLong crc = crc32(0, nullptr, 0);
   ZPOS64_T produced = 0;
   auto read = [&](char* buffer, unsigned size) {
-    if (encrypted) return secret.Read(buffer, size);
+    if (encrypted) return secret->Read(buffer, size);
     int n = unzReadCurrentFile(zip_, buffer, size);
     if (n > 0) {
       crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
@@ -153,22 +176,23 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   int closed = unzCloseCurrentFile(zip_);
   if (!copied) return;
   if (closed != UNZ_OK) return Fail("data error (damaged archive) in " + shown);
-  if (!file.CommitAs(target)) return Fail("cannot write " + ShownName(target));
+  if (!file.CommitAs(target)) {
+    return Fail(IsFolder(target) ? "a folder is in the way of " + shown : "cannot write " + ShownName(target));
+  }
   outcome_.text += "Extracting  " + shown + "\r\n";
 }
 
 template <typename Read>
 bool Extractor::CopyEntryData(PendingFile& file, const std::wstring& name, Read read) {
-  std::vector<char> buffer(kChunkSize);
   DWORD64 total = 0;
   for (;;) {
-    int n = read(buffer.data(), kChunkSize);
+    int n = read(chunk_.data(), kChunkSize);
     if (n == 0) break;
     if (n < 0) {
       Fail("data error (damaged archive) in " + ShownName(name));
       return false;
     }
-    if (!file.Write(buffer.data(), static_cast<DWORD>(n))) {
+    if (!file.Write(chunk_.data(), static_cast<DWORD>(n))) {
       Fail("cannot write " + ShownName(name));
       return false;
     }
@@ -186,7 +210,7 @@ ExtractOutcome Extractor::Run() {
     return outcome_;
   }
   zlib_filefunc64_def io;
-  fill_win32_filefunc64W(&io);
+  FillBufferedZipReading(&io);
   UniqueZip zip(unzOpen2_64(command_.archive.c_str(), &io));
   if (!zip) {
     Fail("cannot open " + archiveText + " as a ZIP archive");
