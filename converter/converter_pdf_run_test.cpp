@@ -263,6 +263,7 @@ TEST_F(PdfRunTest, RowsRemovedDuringTheRunAreNotConvertedAndTakeNoStatus) {
     for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
       chosen = InputClickListCell(list_, row, 1, MouseButton::kRight) &&
                WaitUntil([&] { return ChooseMenuItem(converter_.pid(), pdf_, "移除文件"); }, 4000);
+      if (!chosen) Sleep(500);
     }
     ASSERT_TRUE(chosen);
     ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == rows - 1; }));
