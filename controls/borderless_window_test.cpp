@@ -7,6 +7,7 @@
 #include "controls/png_picture_box.h"
 #include "controls/test_support.h"
 #include "controls/window_extension.h"
+#include "tests/dib_pixels.h"
 
 using namespace testing_support;
 
@@ -19,24 +20,8 @@ const COLORREF kLogoColour = RGB(250, 140, 20);
 class Screenshot {
  public:
   explicit Screenshot(const RECT& area) : left_(area.left), top_(area.top), width_(area.right - area.left) {
-    int height = area.bottom - area.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
     WindowDC screen(nullptr);
-    UniqueDC dc(CreateCompatibleDC(screen.get()));
-    UniqueBitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    {
-      SelectScope selection(dc.get(), bitmap.get());
-      BitBlt(dc.get(), 0, 0, width_, height, screen.get(), area.left, area.top, SRCCOPY);
-      GdiFlush();
-    }
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    pixels_.assign(pixels, pixels + static_cast<size_t>(width_) * height);
+    pixels_ = CopiedPixels(screen.get(), area);
   }
   COLORREF At(int screenX, int screenY) const {
     uint32_t p = pixels_[static_cast<size_t>(screenY - top_) * width_ + (screenX - left_)];
