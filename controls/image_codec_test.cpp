@@ -362,6 +362,15 @@ TEST_F(ImageCodec, ReencodeImageRefusals) {
   }
 }
 
+// Each encoder and how far its decoded output may stand from the source (MaxDifference's tolerance
+// and margin): only JPEG loses anything.
+struct EncoderCase {
+  int encoder;
+  const char* type;
+  int tolerance, margin;
+};
+const EncoderCase kEncoderCases[] = {{1, "BMP", 0, 0}, {2, "JPEG", 12, 3}, {4, "TIFF", 0, 0}, {5, "PNG", 0, 0}};
+
 TEST_F(ImageCodec, ReencodeRoundTrips) {
   Picture blocks = MakeBlocks(40, 24);
   ByteArray png = EncodePng(blocks);
@@ -374,14 +383,9 @@ TEST_F(ImageCodec, ReencodeRoundTrips) {
     }
   }
   ByteArray bmp = bitmap.ToBmpFileBytes();
-  struct Case {
-    int encoder;
-    const char* type;
-    int tolerance, margin;
-  } cases[] = {{1, "BMP", 0, 0}, {2, "JPEG", 12, 3}, {4, "TIFF", 0, 0}, {5, "PNG", 0, 0}};
   TestFolder folder;
   for (const ByteArray* source : {&png, &bmp}) {
-    for (const Case& c : cases) {
+    for (const EncoderCase& c : kEncoderCases) {
       SCOPED_TRACE(testing::Message() << (source == &png ? "from PNG" : "from BMP") << " to " << c.type);
       ByteArray output;
       ASSERT_EQ(ReencodeImage(*source, c.encoder, folder / "round", &output), 1);
@@ -413,13 +417,8 @@ TEST_F(ImageCodec, BgrxRowsEncodeWhereTheyAre) {
       to[0] = p[2], to[1] = p[1], to[2] = p[0], to[3] = static_cast<unsigned char>(x * 7);
     }
   }
-  struct Case {
-    int encoder;
-    const char* type;
-    int tolerance, margin;
-  } cases[] = {{1, "BMP", 0, 0}, {2, "JPEG", 12, 3}, {4, "TIFF", 0, 0}, {5, "PNG", 0, 0}};
   TestFolder folder;
-  for (const Case& c : cases) {
+  for (const EncoderCase& c : kEncoderCases) {
     SCOPED_TRACE(c.type);
     ByteArray output;
     ASSERT_EQ(EncodeBgrxPixels(rows.data(), 40, 24, stride, c.encoder, &output), 1);

@@ -2,59 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "controls/test_support.h"
+#include "tests/dialog_watcher.h"
 
 using namespace testing_support;
-
-namespace {
-
-// A dialog window of this process with the given title, or 0 once the time is up.
-HWND WaitForDialog(const std::string& title, DWORD milliseconds = 3000) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
-    HWND window = nullptr;
-    while ((window = FindWindowExA(nullptr, window, "#32770", nullptr)) != nullptr) {
-      DWORD process = 0;
-      GetWindowThreadProcessId(window, &process);
-      if (process == GetCurrentProcessId() && GetWindowTitle(window) == title && IsWindowVisible(window)) {
-        return window;
-      }
-    }
-    Sleep(20);
-  }
-  return nullptr;
-}
-
-struct SeenBox {
-  HWND box = nullptr;
-  HWND owner = nullptr;
-};
-
-// Presses a button of the box from another thread, as a user would.
-class BoxPresser {
- public:
-  BoxPresser(std::string title, int button)
-      : thread_([this, title, button] {
-          seen_.box = WaitForDialog(title);
-          if (!seen_.box) return;
-          seen_.owner = GetWindow(seen_.box, GW_OWNER);
-          if (button) PostMessageA(seen_.box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        }) {}
-  ~BoxPresser() { Join(); }
-  const SeenBox& Join() {
-    if (thread_.joinable()) thread_.join();
-    return seen_;
-  }
-
- private:
-  SeenBox seen_;
-  std::thread thread_;
-};
-
-}  // namespace
 
 TEST(MessageBoxTimed, DefaultsAreTheReminderTitleAndFiveSeconds) {
   MessageBoxSettings settings = MessageBoxTimedDefaults(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
@@ -78,7 +29,7 @@ TEST(MessageBoxTimed, ClosesItselfWithTheTimeOutResult) {
     UINT type;
   } cases[] = {{MB_OK}, {MB_YESNO | MB_ICONQUESTION}};
   for (const auto& c : cases) {
-    BoxPresser watcher("友情提醒", 0);
+    BoxWatcher watcher("友情提醒", 0);
     DWORD start = GetTickCount();
     EXPECT_EQ(MessageBoxTimed("执行已完成！", c.type, std::nullopt, HWND{}, 300), kMessageBoxTimedOut);
     DWORD elapsed = GetTickCount() - start;
@@ -105,7 +56,7 @@ TEST(MessageBoxTimed, EachButtonGivesTheSystemIdentifierLessOne) {
       {MB_CANCELTRYCONTINUE, IDCONTINUE, 10},
   };
   for (const auto& c : cases) {
-    BoxPresser presser("询问", c.button);
+    BoxWatcher presser("询问", c.button);
     EXPECT_EQ(MessageBoxTimed("是否继续？", c.type, std::string("询问"), HWND{}, 10000), c.expected) << c.button;
     EXPECT_NE(presser.Join().box, nullptr);
   }
@@ -119,7 +70,7 @@ TEST(MessageBoxTimed, BelongsToThisProcesssWindowUnlessAnOwnerIsGiven) {
     HWND expected;
   } cases[] = {{std::nullopt, window.get()}, {other.get(), other.get()}, {HWND{}, nullptr}};
   for (const auto& c : cases) {
-    BoxPresser presser("友情提醒", IDOK);
+    BoxWatcher presser("友情提醒", IDOK);
     EXPECT_EQ(MessageBoxTimed("提示", std::nullopt, std::nullopt, c.owner, 10000), 0);
     EXPECT_EQ(presser.Join().owner, c.expected);
   }

@@ -2,67 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "foundation/text.h"
-#include "tests/wait_until.h"
-
-namespace {
-
-std::string WindowText(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return Utf16ToAnsi(WideTextToBytes(text));
-}
-
-// A visible dialog window of this process with the given title, or 0 once the time is up (the
-// first window of a process can take seconds to come on a loaded machine).
-HWND FindOwnDialog(const std::string& title) {
-  HWND found = nullptr;
-  WaitUntil(
-      [&] {
-        HWND window = nullptr;
-        while ((window = FindWindowExA(nullptr, window, "#32770", nullptr)) != nullptr) {
-          DWORD process = 0;
-          GetWindowThreadProcessId(window, &process);
-          if (process == GetCurrentProcessId() && IsWindowVisible(window) && WindowText(window) == title) {
-            found = window;
-            return true;
-          }
-        }
-        return false;
-      });
-  return found;
-}
-
-struct SeenBox {
-  HWND owner = nullptr;
-  std::string text;
-};
-
-// Watches for the box from another thread, as a user would, and presses a button unless 0.
-class BoxWatcher {
- public:
-  BoxWatcher(std::string title, int button)
-      : thread_([this, title, button] {
-          HWND box = FindOwnDialog(title);
-          if (!box) return;
-          seen_.owner = GetWindow(box, GW_OWNER);
-          seen_.text = WindowText(GetDlgItem(box, 0xFFFF));
-          if (button) PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        }) {}
-  ~BoxWatcher() { Join(); }
-  const SeenBox& Join() {
-    if (thread_.joinable()) thread_.join();
-    return seen_;
-  }
-
- private:
-  SeenBox seen_;
-  std::thread thread_;
-};
-
-}  // namespace
+#include "tests/dialog_watcher.h"
 
 TEST(SelfClosingMessageBox, EndsWithTheButtonOrTheTimeOutResult) {
   struct Case {
