@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <deque>
+#include <atomic>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -11,68 +11,38 @@
 #include "standins/pdf/page_files.h"
 #include "standins/pdf/pixel_pool.h"
 #include "standins/pdfkit/mupdf_calls.h"
+#include "standins/pdfkit/pdf_document.h"
 
 namespace {
 
-struct PreparedPage {
-  int number;
-  fz_display_list* list;   // dropped by whichever thread takes the page
-  int width;
-  int height;
-};
-
-// Shared between the preparing thread and the workers.
+// Shared by the page workers: the next page to take, and how the run goes.
 class RenderState {
  public:
-  explicit RenderState(std::size_t queueLimit) : queueLimit_(queueLimit) {}
+  explicit RenderState(int first) : next_(first) {}
 
-  bool Push(const PreparedPage& page) {
-    std::unique_lock<SlimLock> lock(mutex_);
-    roomFree_.wait(lock, [&] { return failed_ || queue_.size() < queueLimit_; });
-    if (failed_) return false;
-    queue_.push_back(page);
-    pageReady_.notify_one();
-    return true;
-  }
-  bool Pop(PreparedPage* page) {
-    std::unique_lock<SlimLock> lock(mutex_);
-    pageReady_.wait(lock, [&] { return failed_ || closed_ || !queue_.empty(); });
-    if (failed_ || queue_.empty()) return false;
-    *page = queue_.front();
-    queue_.pop_front();
-    roomFree_.notify_one();
-    return true;
-  }
-  void Close() {
-    std::lock_guard<SlimLock> lock(mutex_);
-    closed_ = true;
-    pageReady_.notify_all();
+  // The next page nobody has taken yet, or 0 once the run has failed.
+  int Take() {
+    if (failed_.load(std::memory_order_relaxed)) return 0;
+    return next_.fetch_add(1, std::memory_order_relaxed);
   }
   void Fail(const std::string& reason) {
     std::lock_guard<SlimLock> lock(mutex_);
-    if (!failed_) reason_ = reason;
-    failed_ = true;
-    pageReady_.notify_all();
-    roomFree_.notify_all();
+    if (!failed_.load(std::memory_order_relaxed)) reason_ = reason;
+    failed_.store(true, std::memory_order_relaxed);
   }
   void Written(const std::wstring& path) {
     std::lock_guard<SlimLock> lock(mutex_);
     written_.push_back(path);
   }
   // After every worker has ended.
-  std::deque<PreparedPage>& Leftovers() { return queue_; }
-  bool Failed() const { return failed_; }
+  bool Failed() const { return failed_.load(std::memory_order_relaxed); }
   const std::string& Reason() const { return reason_; }
   std::vector<std::wstring>& WrittenFiles() { return written_; }
 
  private:
+  std::atomic<int> next_;
+  std::atomic<bool> failed_{false};
   SlimLock mutex_;
-  SlimCondition pageReady_;   // workers wait for a page
-  SlimCondition roomFree_;    // the preparing thread waits for room in the queue
-  std::deque<PreparedPage> queue_;
-  std::size_t queueLimit_;
-  bool closed_ = false;
-  bool failed_ = false;
   std::string reason_;
   std::vector<std::wstring> written_;
 };
@@ -85,6 +55,7 @@ std::string PageReason(int page, const std::string& what) {
 // What one worker thread keeps from page to page.
 struct PageWorker {
   fz_context* ctx;
+  fz_document* doc;
   WriterScratch scratch;
   BufferPtr png;
 };
@@ -119,13 +90,24 @@ bool WritePage(PageWorker& worker, const PageRenderJob& job, const PageImage& im
   return ok;
 }
 
-void DrawPage(PageWorker& worker, const PageRenderJob& job, const PreparedPage& page, PixelPool& pool,
-              RenderState& state) {
-  DisplayListPtr list(worker.ctx, page.list);
-  const std::size_t stride = static_cast<std::size_t>(page.width) * 3;
-  PixelLease pixels = pool.Acquire(stride * page.height);
-  std::string reason;
+void DrawPage(PageWorker& worker, const PageRenderJob& job, int number, PixelPool& pool, RenderState& state) {
   char message[256] = "";
+  DisplayListPtr list(worker.ctx, QhLoadPageList(worker.ctx, worker.doc, number - 1, message, sizeof message));
+  if (!list) {
+    state.Fail(PageReason(number, message));
+    return;
+  }
+  const fz_irect box = QhPixelBox(worker.ctx, list.get(), job.dpi / 72.0f);
+  const int width = box.x1 - box.x0;
+  const int height = box.y1 - box.y0;
+  const unsigned long long bytes = PagePixelBytes(width, height);
+  if (bytes == 0 || bytes > kPixelBudget) {
+    state.Fail(PageReason(number, "too large at this resolution"));
+    return;
+  }
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  PixelLease pixels = pool.Acquire(stride * height);
+  std::string reason;
   // The bitmap writer stores blue-green-red: drawn in that order, its pixels need no swapping.
   const bool bgr = job.format == L"bmp";
   bool ok = QhRenderListInto(worker.ctx, list.get(), job.dpi / 72.0f, bgr, pixels.data(),
@@ -134,44 +116,33 @@ void DrawPage(PageWorker& worker, const PageRenderJob& job, const PreparedPage& 
     reason = message;
   } else {
     list.reset();
-    PageImage image{pixels.data(), page.width, page.height, static_cast<std::ptrdiff_t>(stride), job.dpi};
-    std::wstring path = PageFileName(job.outputBase, page.number, job.last, job.format);
+    PageImage image{pixels.data(), width, height, static_cast<std::ptrdiff_t>(stride), job.dpi};
+    std::wstring path = PageFileName(job.outputBase, number, job.last, job.format);
     ok = WritePage(worker, job, image, path, &reason);
     if (ok) state.Written(path);
   }
-  if (!ok) state.Fail(PageReason(page.number, reason));
+  if (!ok) state.Fail(PageReason(number, reason));
 }
 
-void Worker(fz_context* ctx, const PageRenderJob& job, PixelPool& pool, RenderState& state) {
-  PageWorker worker{ctx, {}, {}};
-  PreparedPage page{};
-  while (state.Pop(&page)) {
-    try {
-      DrawPage(worker, job, page, pool, state);
-    } catch (const std::exception&) {
-      state.Fail(PageReason(page.number, "out of memory"));
-    }
+// Takes pages until none are left or the run has failed. A worker without the caller's document
+// opens a copy of its own: the renderer lets one thread at a time into a document, and reading a
+// page's content is a good part of its work, so with one copy every page waited its turn there.
+// The copies share the context's caches.
+void Worker(fz_context* ctx, fz_document* doc, const PageRenderJob& job, PixelPool& pool, RenderState& state) {
+  DocumentPtr own;
+  if (!doc) {
+    // A copy that cannot be opened leaves its pages to the other workers; the caller's one always
+    // works.
+    if (OpenPdf(ctx, job.pdfPath, job.password, &own, nullptr) != PdfOpenResult::Opened) return;
+    doc = own.get();
   }
-}
-
-void PreparePages(const PageRenderJob& job, RenderState& state) {
-  const float zoom = job.dpi / 72.0f;
-  for (int number = job.first; number <= job.last; ++number) {
-    char message[256] = "";
-    DisplayListPtr list(job.ctx, QhLoadPageList(job.ctx, job.doc, number - 1, message, sizeof message));
-    if (!list) {
-      state.Fail(PageReason(number, message));
-      return;
+  PageWorker worker{ctx, doc, {}, {}};
+  for (int number = state.Take(); number != 0 && number <= job.last; number = state.Take()) {
+    try {
+      DrawPage(worker, job, number, pool, state);
+    } catch (const std::exception&) {
+      state.Fail(PageReason(number, "out of memory"));
     }
-    fz_irect box = QhPixelBox(job.ctx, list.get(), zoom);
-    unsigned long long bytes = PagePixelBytes(box.x1 - box.x0, box.y1 - box.y0);
-    if (bytes == 0 || bytes > kPixelBudget) {
-      state.Fail(PageReason(number, "too large at this resolution"));
-      return;
-    }
-    PreparedPage page{number, list.get(), box.x1 - box.x0, box.y1 - box.y0};
-    if (!state.Push(page)) return;
-    list.release();
   }
 }
 
@@ -192,34 +163,25 @@ unsigned long long PagePixelBytes(int width, int height) {
 
 bool RenderPages(const PageRenderJob& job, std::vector<std::wstring>* written, std::string* reason) {
   const int threads = ThreadCount(job);
-  RenderState state(static_cast<std::size_t>(threads) * 2);
+  RenderState state(job.first);
   PixelPool pool(kPixelBudget);
   std::vector<ContextPtr> contexts;
-  for (int i = 0; i < threads; ++i) {
+  for (int i = 1; i < threads; ++i) {
     ContextPtr clone(QhCloneContext(job.ctx));
     if (!clone) break;
     contexts.push_back(std::move(clone));
   }
-  if (contexts.empty()) {
-    *reason = "out of memory";
-    return false;
-  }
   std::vector<std::thread> workers;
   for (ContextPtr& ctx : contexts) {
     try {
-      workers.emplace_back(Worker, ctx.get(), std::cref(job), std::ref(pool), std::ref(state));
+      workers.emplace_back(Worker, ctx.get(), nullptr, std::cref(job), std::ref(pool), std::ref(state));
     } catch (const std::system_error&) {
       break;
     }
   }
-  if (workers.empty()) {
-    *reason = "cannot start a thread";
-    return false;
-  }
-  PreparePages(job, state);
-  state.Close();
+  // The calling thread is a worker too, with the document it opened.
+  Worker(job.ctx, job.doc, job, pool, state);
   for (std::thread& worker : workers) worker.join();
-  for (const PreparedPage& page : state.Leftovers()) fz_drop_display_list(job.ctx, page.list);
   *written = std::move(state.WrittenFiles());
   if (state.Failed()) *reason = state.Reason();
   return !state.Failed();

@@ -1,6 +1,7 @@
-// Renders a page range of an open document into page image files. The calling thread prepares the
-// pages in order; worker threads, one renderer context each, draw, encode and write them in
-// parallel, each page into pixel memory that the pages before it used.
+// Renders a page range of an open document into page image files. The calling thread and worker
+// threads, one renderer context and one copy of the document each, take the pages in order and
+// read, draw, encode and write them in parallel, each page into pixel memory that the pages before
+// it used.
 #pragma once
 
 #include <string>
@@ -10,7 +11,9 @@
 
 struct PageRenderJob {
   fz_context* ctx = nullptr;   // made with lock callbacks, owned by the caller's thread
-  fz_document* doc = nullptr;
+  fz_document* doc = nullptr;  // opened with ctx; the caller's thread draws from it
+  std::wstring pdfPath;        // the other threads open their copies from here
+  std::wstring password;
   int first = 0;               // 1-based, inclusive
   int last = 0;
   int dpi = 0;

@@ -32,6 +32,8 @@ std::string RunRasteriser(const std::vector<std::wstring>& argv) {
   PageRenderJob job;
   job.ctx = ctx.get();
   job.doc = doc.get();
+  job.pdfPath = args.pdfPath;
+  job.password = args.password;
   job.first = args.first;
   job.last = args.last;
   job.dpi = args.dpi;
