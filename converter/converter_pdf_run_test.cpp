@@ -77,15 +77,17 @@ void SendClick(HWND control) {
 
 }  // namespace
 
-// Every page of a page folder: named in page order, decoded by an independent decoder, of the
-// size the dpi gives for the fixtures' 200-point pages (a part pixel counts whole).
-void ExpectPages(const std::string& folder, const std::string& name, int pages, int side) {
+// Every page of a page folder named in page order; every decodeEvery-th page from the first (and
+// the last) decoded by an independent decoder, of the size the dpi gives for the fixtures'
+// 200-point pages (a part pixel counts whole).
+void ExpectPages(const std::string& folder, const std::string& name, int pages, int side, int decodeEvery = 1) {
   TextArray files = EntriesOf(folder);
   ASSERT_EQ(files.size(), static_cast<size_t>(pages)) << folder;
   for (int page = 1; page <= pages; ++page) {
     char file[64];
     snprintf(file, sizeof(file), "%s_%04d.png", name.c_str(), page);
     ASSERT_EQ(files[page - 1], file);
+    if ((page - 1) % decodeEvery != 0 && page != pages) continue;
     DecodedImage image = DecodeImage(AsWide(AnsiToUtf16(folder + file)));
     ASSERT_TRUE(image.ok) << file;
     EXPECT_EQ(image.width, side) << file;
@@ -241,7 +243,7 @@ TEST_F(PdfRunTest, RowsRemovedDuringTheRunAreNotConvertedAndTakeNoStatus) {
   shorter.pages = 2;
   // Long enough that it is still converting when both removals have come through.
   PdfFixture longer;
-  longer.pages = 120;
+  longer.pages = 720;
   PdfFixture locked;
   locked.userPassword = "user";
   locked.ownerPassword = "owner";
@@ -287,7 +289,7 @@ TEST_F(PdfRunTest, RowsRemovedDuringTheRunAreNotConvertedAndTakeNoStatus) {
   EXPECT_TRUE(EntriesOf(folder_ / "e\\").empty());
   EXPECT_EQ(EntriesOf(folder_.path()), (TextArray{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}));
   ExpectPages(folder_ / "a\\", "a", 2, 834);
-  ExpectPages(folder_ / "b\\", "b", 120, 834);
+  ExpectPages(folder_ / "b\\", "b", longer.pages, 834, 48);
   ExpectPages(folder_ / "d\\", "d", 2, 834);
 
   // The colours, each read with the highlight on another row.

@@ -79,6 +79,8 @@ inline void ReleaseScreenDC(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
 using UniqueScreenDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, ReleaseScreenDC>>;
 using UniqueIcon = UniqueOwner<HandleTraits<HICON, NullValue<HICON>, DestroyIcon>>;
 using UniqueMenu = UniqueOwner<HandleTraits<HMENU, NullValue<HMENU>, DestroyMenu>>;
+// HeapCreate heaps, destroyed with every block still in them.
+using UniqueHeap = UniqueOwner<HandleTraits<HANDLE, NullValue<HANDLE>, HeapDestroy>>;
 // VirtualAlloc reservations, released whole.
 using UniqueVirtualMemory = UniqueOwner<HandleTraits<void*, NullValue<void*>, ReleaseVirtualMemory>>;
 using UniqueBstr = UniqueOwner<HandleTraits<BSTR, NullValue<BSTR>, SysFreeString>>;

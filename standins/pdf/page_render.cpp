@@ -12,6 +12,7 @@
 #include "standins/pdf/pixel_pool.h"
 #include "standins/pdfkit/mupdf_calls.h"
 #include "standins/pdfkit/pdf_document.h"
+#include "standins/pdfkit/slim_lock.h"
 
 namespace {
 
@@ -124,18 +125,8 @@ void DrawPage(PageWorker& worker, const PageRenderJob& job, int number, PixelPoo
   if (!ok) state.Fail(PageReason(number, reason));
 }
 
-// Takes pages until none are left or the run has failed. A worker without the caller's document
-// opens a copy of its own: the renderer lets one thread at a time into a document, and reading a
-// page's content is a good part of its work, so with one copy every page waited its turn there.
-// The copies share the context's caches.
-void Worker(fz_context* ctx, fz_document* doc, const PageRenderJob& job, PixelPool& pool, RenderState& state) {
-  DocumentPtr own;
-  if (!doc) {
-    // A copy that cannot be opened leaves its pages to the other workers; the caller's one always
-    // works.
-    if (OpenPdf(ctx, job.pdfPath, job.password, &own, nullptr) != PdfOpenResult::Opened) return;
-    doc = own.get();
-  }
+// Takes pages until none are left or the run has failed.
+void TakePages(fz_context* ctx, fz_document* doc, const PageRenderJob& job, PixelPool& pool, RenderState& state) {
   PageWorker worker{ctx, doc, {}, {}};
   for (int number = state.Take(); number != 0 && number <= job.last; number = state.Take()) {
     try {
@@ -144,6 +135,18 @@ void Worker(fz_context* ctx, fz_document* doc, const PageRenderJob& job, PixelPo
       state.Fail(PageReason(number, "out of memory"));
     }
   }
+}
+
+// A worker thread reads the document through a copy and a renderer context of its own: the
+// renderer lets one thread at a time into a document, and reading a page's content is a good part
+// of its work. A copy that cannot be opened leaves its pages to the others: the caller's thread
+// always works.
+void Worker(const PageRenderJob& job, std::size_t storeBytes, PixelPool& pool, RenderState& state) {
+  ThreadRenderer renderer(storeBytes);
+  if (!renderer.get()) return;
+  DocumentPtr doc;
+  if (OpenPdf(renderer.get(), job.pdfPath, job.password, &doc, nullptr) != PdfOpenResult::Opened) return;
+  TakePages(renderer.get(), doc.get(), job, pool, state);
 }
 
 int ThreadCount(const PageRenderJob& job) {
@@ -165,22 +168,19 @@ bool RenderPages(const PageRenderJob& job, std::vector<std::wstring>* written, s
   const int threads = ThreadCount(job);
   RenderState state(job.first);
   PixelPool pool(kPixelBudget);
-  std::vector<ContextPtr> contexts;
-  for (int i = 1; i < threads; ++i) {
-    ContextPtr clone(QhCloneContext(job.ctx));
-    if (!clone) break;
-    contexts.push_back(std::move(clone));
-  }
+  // The workers' caches together hold no more than the caller's context's.
+  const std::size_t storeBytes = FZ_STORE_DEFAULT / threads;
+  QhMakeSharedTables();
   std::vector<std::thread> workers;
-  for (ContextPtr& ctx : contexts) {
+  for (int i = 1; i < threads; ++i) {
     try {
-      workers.emplace_back(Worker, ctx.get(), nullptr, std::cref(job), std::ref(pool), std::ref(state));
+      workers.emplace_back(Worker, std::cref(job), storeBytes, std::ref(pool), std::ref(state));
     } catch (const std::system_error&) {
       break;
     }
   }
-  // The calling thread is a worker too, with the document it opened.
-  Worker(job.ctx, job.doc, job, pool, state);
+  // The calling thread takes pages too, with the document it opened.
+  TakePages(job.ctx, job.doc, job, pool, state);
   for (std::thread& worker : workers) worker.join();
   *written = std::move(state.WrittenFiles());
   if (state.Failed()) *reason = state.Reason();

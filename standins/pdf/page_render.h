@@ -1,7 +1,7 @@
 // Renders a page range of an open document into page image files. The calling thread and worker
-// threads, one renderer context and one copy of the document each, take the pages in order and
-// read, draw, encode and write them in parallel, each page into pixel memory that the pages before
-// it used.
+// threads, each with a renderer context and a copy of the document of its own, take the pages in
+// order and read, draw, encode and write them in parallel, each page into pixel memory that the
+// pages before it used.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@
 #include "standins/pdfkit/mupdf_owners.h"
 
 struct PageRenderJob {
-  fz_context* ctx = nullptr;   // made with lock callbacks, owned by the caller's thread
+  fz_context* ctx = nullptr;   // the caller's thread's own
   fz_document* doc = nullptr;  // opened with ctx; the caller's thread draws from it
   std::wstring pdfPath;        // the other threads open their copies from here
   std::wstring password;

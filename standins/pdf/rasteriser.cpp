@@ -13,8 +13,7 @@ std::string RunRasteriser(const std::vector<std::wstring>& argv) {
   std::string reason;
   if (!ParseRasteriserArgs(argv, QH_RASTERISER_ACCESS_CODE, &args, &reason)) return reason;
 
-  RendererLocks locks;
-  ContextPtr ctx = NewRendererContext(locks.get());
+  ContextPtr ctx = NewRendererContext();
   if (!ctx) return "out of memory";
   DocumentPtr doc;
   switch (OpenPdf(ctx.get(), args.pdfPath, args.password, &doc, &reason)) {

@@ -215,9 +215,11 @@ TEST_F(Rasteriser, ChineseTextInAFontThatIsNotEmbeddedIsDrawn) {
   EXPECT_GT(ink, 400);
 }
 
-// Images inside the document go through the JPEG and JPEG 2000 decoders built in.
+// Images inside the document go through the JPEG and JPEG 2000 decoders built in, on every page
+// thread at once: each page has images of its own, large enough for the decoding to overlap.
 TEST_F(Rasteriser, JpegAndJpeg2000ImagesAreDrawn) {
-  const int pixels = 32;
+  const int pixels = 512;
+  const int pages = 40;
   unsigned char* j2kData = nullptr;
   size_t j2kSize = 0;
   ASSERT_TRUE(QhEncodeSolidJ2k(pixels, 220, 20, 20, &j2kData, &j2kSize));
@@ -230,25 +232,28 @@ TEST_F(Rasteriser, JpegAndJpeg2000ImagesAreDrawn) {
   std::string jpeg(reinterpret_cast<char*>(sink.data), sink.size);
   std::free(sink.data);
   std::string pdf = folder_ / "images.pdf";
-  ASSERT_TRUE(MakeImagePdf(pdf, j2k, jpeg, pixels));
+  ASSERT_TRUE(MakeImagePdf(pdf, j2k, jpeg, pixels, pages));
   std::string out = OutFolder("images");
   Request r;
   r.pdf = pdf;
   r.outputBase = out + "images";
   r.format = "bmp";
+  r.last = pages;
   ASSERT_EQ(Rasterise(r).output, "success");
   TextArray files = PageFiles(out);
-  ASSERT_EQ(files.size(), 1u);
-  DecodedImage image = DecodeImage(Wide(files[0]));
-  ASSERT_TRUE(image.ok);
+  ASSERT_EQ(files.size(), static_cast<size_t>(pages));
   struct Probe {
     int x, y;
     bool red, blue;
   };
-  for (const Probe& p : {Probe{50, 50, true, false}, Probe{150, 50, false, true}, Probe{100, 150, false, false}}) {
-    COLORREF c = image.At(p.x, p.y);
-    EXPECT_EQ(GetRValue(c) > 150 && GetGValue(c) < 80, p.red) << p.x << "," << p.y;
-    EXPECT_EQ(GetBValue(c) > 150 && GetRValue(c) < 80, p.blue) << p.x << "," << p.y;
+  for (const std::string& file : files) {
+    DecodedImage image = DecodeImage(Wide(file));
+    ASSERT_TRUE(image.ok) << file;
+    for (const Probe& p : {Probe{50, 50, true, false}, Probe{150, 50, false, true}, Probe{100, 150, false, false}}) {
+      COLORREF c = image.At(p.x, p.y);
+      EXPECT_EQ(GetRValue(c) > 150 && GetGValue(c) < 80, p.red) << file << " " << p.x << "," << p.y;
+      EXPECT_EQ(GetBValue(c) > 150 && GetRValue(c) < 80, p.blue) << file << " " << p.x << "," << p.y;
+    }
   }
 }
 

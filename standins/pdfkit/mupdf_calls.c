@@ -22,17 +22,17 @@ static void Quieten(fz_context* ctx) {
   fz_set_warning_callback(ctx, Silent, NULL);
 }
 
-fz_context* QhNewContext(const fz_locks_context* locks) {
-  fz_context* ctx = fz_new_context(NULL, locks, FZ_STORE_DEFAULT);
+fz_context* QhNewContext(const fz_alloc_context* alloc, size_t storeBytes) {
+  fz_context* ctx = fz_new_context(alloc, NULL, storeBytes);
   if (!ctx) return NULL;
   Quieten(ctx);
   return ctx;
 }
 
-fz_context* QhCloneContext(fz_context* ctx) {
-  fz_context* clone = fz_clone_context(ctx);
-  if (clone) Quieten(clone);
-  return clone;
+void QhMakeSharedTables(void) {
+  static const unsigned char key[16];
+  fz_aes aes;
+  fz_aes_setkey_enc(&aes, key, 128);
 }
 
 fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason, size_t reasonSize) {

@@ -11,8 +11,11 @@
 extern "C" {
 #endif
 
-fz_context* QhNewContext(const fz_locks_context* locks);
-fz_context* QhCloneContext(fz_context* ctx);
+// A context without locks, for one thread; alloc may be null: the C runtime's heap.
+fz_context* QhNewContext(const fz_alloc_context* alloc, size_t storeBytes);
+// The renderer makes its AES tables, common to the whole process, on first use and unguarded:
+// called before threads with contexts of their own start, so that none of them makes them.
+void QhMakeSharedTables(void);
 fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason, size_t reasonSize);
 int QhNeedsPassword(fz_context* ctx, fz_document* doc);
 int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password);

@@ -6,8 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "standins/pdfkit/slim_lock.h"
-
 struct ContextDrop {
   void operator()(fz_context* ctx) const noexcept { fz_drop_context(ctx); }
 };
@@ -46,18 +44,3 @@ class MuOwner {
 using DocumentPtr = MuOwner<fz_document, fz_drop_document>;
 using DisplayListPtr = MuOwner<fz_display_list, fz_drop_display_list>;
 using BufferPtr = MuOwner<fz_buffer, fz_drop_buffer>;
-
-// The lock callbacks that let several threads share the renderer's caches, one context each.
-class RendererLocks {
- public:
-  RendererLocks() noexcept;
-  RendererLocks(const RendererLocks&) = delete;
-  RendererLocks& operator=(const RendererLocks&) = delete;
-  const fz_locks_context* get() const noexcept { return &locks_; }
-
- private:
-  static void Lock(void* user, int lock);
-  static void Unlock(void* user, int lock);
-  SlimLock mutexes_[FZ_LOCK_MAX];
-  fz_locks_context locks_{};
-};

@@ -4,19 +4,22 @@
 
 #include "standins/pdfkit/mupdf_calls.h"
 
-RendererLocks::RendererLocks() noexcept {
-  locks_.user = this;
-  locks_.lock = Lock;
-  locks_.unlock = Unlock;
+ContextPtr NewRendererContext() { return ContextPtr(QhNewContext(nullptr, FZ_STORE_DEFAULT)); }
+
+static void* HeapMalloc(void* heap, size_t size) { return HeapAlloc(heap, 0, size); }
+
+static void* HeapRealloc(void* heap, void* old, size_t size) {
+  return old ? HeapReAlloc(heap, 0, old, size) : HeapAlloc(heap, 0, size);
 }
 
-void RendererLocks::Lock(void* user, int lock) { static_cast<RendererLocks*>(user)->mutexes_[lock].lock(); }
-
-void RendererLocks::Unlock(void* user, int lock) {
-  static_cast<RendererLocks*>(user)->mutexes_[lock].unlock();
+static void HeapRelease(void* heap, void* block) {
+  if (block) HeapFree(heap, 0, block);
 }
 
-ContextPtr NewRendererContext(const fz_locks_context* locks) { return ContextPtr(QhNewContext(locks)); }
+ThreadRenderer::ThreadRenderer(std::size_t storeBytes)
+    : heap_(HeapCreate(HEAP_NO_SERIALIZE, 0, 0)), alloc_{heap_.get(), HeapMalloc, HeapRealloc, HeapRelease} {
+  if (heap_) ctx_.reset(QhNewContext(&alloc_, storeBytes));
+}
 
 static std::string WideToCodePage(const std::wstring& text, UINT codePage) {
   if (text.empty()) return std::string();

@@ -92,17 +92,23 @@ bool MakeTestPdf(const std::string& path, const PdfFixture& fixture) {
   return WriteBytes(path, bytes);
 }
 
-bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::string& jpeg, int pixels) {
+bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::string& jpeg, int pixels,
+                  int pages) {
   const std::string content = "q 100 0 0 100 0 100 cm /J Do Q q 100 0 0 100 100 100 cm /D Do Q";
-  const std::string objects[] = {
+  std::string kids;
+  for (int page = 0; page < pages; ++page) kids += std::to_string(3 + 4 * page) + " 0 R ";
+  std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
-      " /Resources << /XObject << /J 5 0 R /D 6 0 R >> >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      ImageObject("JPXDecode", j2k, pixels),
-      ImageObject("DCTDecode", jpeg, pixels),
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
   };
+  for (int page = 0; page < pages; ++page) {
+    auto ref = [page](int k) { return std::to_string(3 + 4 * page + k) + " 0 R"; };
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + ref(1) +
+                      " /Resources << /XObject << /J " + ref(2) + " /D " + ref(3) + " >> >> >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.push_back(ImageObject("JPXDecode", j2k, pixels));
+    objects.push_back(ImageObject("DCTDecode", jpeg, pixels));
+  }
   std::string pdf = "%PDF-1.5\n";
   std::vector<size_t> offsets;
   int number = 1;

@@ -30,6 +30,8 @@ constexpr float kTextTop = 20;
 constexpr float kTextBottom = 70;
 
 bool MakeTestPdf(const std::string& path, const PdfFixture& fixture);
-// One 200-point page: a JPEG 2000 codestream drawn over its top left quarter and a JPEG file over
-// its top right quarter, both square RGB images of the given pixel size.
-bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::string& jpeg, int pixels);
+// 200-point pages, each with a JPEG 2000 codestream drawn over its top left quarter and a JPEG file
+// over its top right quarter, both square RGB images of the given pixel size. Every page has image
+// objects of its own, so that each page decodes its images anew.
+bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::string& jpeg, int pixels,
+                  int pages = 1);
