@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+// In the layout's own namespace, where the test library looks for it when a comparison fails.
+void PrintTo(const ImagePageLayout& l, std::ostream* out) {
+  *out << "page " << l.pageWidth << "x" << l.pageHeight << ", image at " << l.x << "," << l.y << " size "
+       << l.width << "x" << l.height;
+}
+
 namespace {
 
 struct LayoutCase {
   int imageWidth, imageHeight, pageSize, orientation, margins;
   ImagePageLayout expected;
 };
-
-void PrintTo(const ImagePageLayout& l, std::ostream* out) {
-  *out << "page " << l.pageWidth << "x" << l.pageHeight << ", image at " << l.x << "," << l.y << " size "
-       << l.width << "x" << l.height;
-}
 
 void CheckAll(const std::vector<LayoutCase>& cases) {
   for (const LayoutCase& c : cases) {

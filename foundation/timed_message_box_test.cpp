@@ -28,8 +28,11 @@ TEST(SelfClosingMessageBox, EndsWithTheButtonOrTheTimeOutResult) {
     const SeenBox& seen = watcher.Join();
     // A box that ends itself may be gone before a loaded machine lets the watcher look; its
     // time-out result alone shows it was there.
-    if (c.button) EXPECT_EQ(seen.text, "执行已完成！");
-    if (!c.button) EXPECT_GE(elapsed, 950u) << "ended before its time";
+    if (c.button) {
+      EXPECT_EQ(seen.text, "执行已完成！");
+    } else {
+      EXPECT_GE(elapsed, 950u) << "ended before its time";
+    }
   }
 }
 

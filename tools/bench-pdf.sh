@@ -2,8 +2,9 @@
 # Benchmark of the rasteriser in every format it writes. pdf.exe (the x86_64 build, under Wine)
 # renders whole documents beside Debian's native tools, measured in the same run:
 #   - pdftoppm as 4 processes, each over a quarter of the pages (PPM where pdf.exe writes BMP);
-#   - mutool draw as one process (PNG for PNG; PNM for the other formats, which mutool 1.21 does
-#     not write: it then only renders and stores, the strictest comparison).
+#   - mutool draw as one process (PNG for PNG; RGB PNM for the other formats, which mutool 1.21
+#     does not write: it then only renders and stores, the strictest comparison. Untold, its PNM
+#     is grey: a third of the pixels the others render and write.)
 # Beside them, the Wine floor: pdf.exe started with a wrong access code, so that it ends at once.
 # That is the cost of starting a process under Wine, which the native tools do not pay; the ratios
 # are of the whole times all the same.
@@ -95,9 +96,9 @@ wine_floor() {   # doc format dpi pages outdir
 }
 
 mutool1() {   # doc format dpi pages outdir
-  local ext=pnm
-  [ "$2" = png ] && ext=png
-  "${pin[@]}" mutool draw -q -r "$3" -o "$5/page_%d.$ext" "$1"
+  local ext=pnm colour=(-c rgb)
+  [ "$2" = png ] && ext=png colour=()
+  "${pin[@]}" mutool draw -q "${colour[@]}" -r "$3" -o "$5/page_%d.$ext" "$1"
 }
 
 # The shortest of $runs wall times for each tool, tools taking turns; checks the file counts.

@@ -179,11 +179,10 @@ bool WriteTiff(const std::wstring& path, const PageImage& image, WriterScratch& 
   PutLe(header, kYRes + 4, 1, 4);
   StagedFile file(path, scratch.staging());
   file.Put(header.data(), header.size());
-  if (image.stride == static_cast<std::ptrdiff_t>(rowBytes)) {
-    file.Put(image.samples, static_cast<std::size_t>(pixelBytes));
-  } else {
-    for (int y = 0; y < image.height; ++y) file.Put(image.samples + y * image.stride, rowBytes);
-  }
+  // Row by row through the staging memory even when the rows lie end to end: under Wine, writing a
+  // page's pixels straight from their memory took a tenth longer than copying them to the staging
+  // memory first (whose 64 KB stay in the processor's cache) and writing from there.
+  for (int y = 0; y < image.height; ++y) file.Put(image.samples + y * image.stride, rowBytes);
   return file.Finish();
 }
 
