@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/png_messages.h"
+
 namespace {
 
 struct MemorySource {
@@ -20,15 +22,11 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
   source->offset += count;
 }
 
-// libpng's own handlers print every message; a damaged file is an ordinary answer here.
-[[noreturn]] void LeaveOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void IgnoreWarning(png_structp, png_const_charp) {}
-
 struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
   PngReader() {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, LeaveOnError, IgnoreWarning);
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngLeaveOnError, PngIgnoreWarning);
     if (png) info = png_create_info_struct(png);
   }
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }

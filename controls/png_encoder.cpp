@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "controls/png_messages.h"
+
 namespace {
 
 // Rendered pages are mostly white with text: zlib's default level packs them several times
@@ -27,14 +29,11 @@ void AppendToBytes(png_structp png, png_bytep data, size_t count) {
 }
 void NoFlush(png_structp) {}
 
-[[noreturn]] void LeaveOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void IgnoreWarning(png_structp, png_const_charp) {}
-
 struct PngWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
   PngWriter() {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, LeaveOnError, IgnoreWarning);
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngLeaveOnError, PngIgnoreWarning);
     if (png) info = png_create_info_struct(png);
   }
   ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }

@@ -12,39 +12,35 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/handles.h"
+
 namespace zip_file_io {
 
 constexpr DWORD kBufferSize = 64 * 1024;
 
 struct Stream {
-  HANDLE file;
-  ZPOS64_T position;      // where minizip reads next
-  ZPOS64_T bufferStart;   // the file offset of buffer[0]
-  DWORD filled;           // bytes of the buffer that hold file data
-  bool failed;
+  UniqueFile file;
+  ZPOS64_T position = 0;      // where minizip reads next
+  ZPOS64_T bufferStart = 0;   // the file offset of buffer[0]
+  DWORD filled = 0;           // bytes of the buffer that hold file data
+  bool failed = false;
   unsigned char buffer[kBufferSize];
 };
 
 inline bool ReadAt(Stream* stream, ZPOS64_T offset, void* into, DWORD size, DWORD* read) {
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(stream->file, at, nullptr, FILE_BEGIN) && ReadFile(stream->file, into, size, read, nullptr);
+  return SetFilePointerEx(stream->file.get(), at, nullptr, FILE_BEGIN) &&
+         ReadFile(stream->file.get(), into, size, read, nullptr);
 }
 
 inline voidpf ZCALLBACK Open(voidpf, const void* filename, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename) return nullptr;
-  HANDLE file = CreateFileW(static_cast<const wchar_t*>(filename), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  UniqueFile file(CreateFileW(static_cast<const wchar_t*>(filename), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return nullptr;
   Stream* stream = new (std::nothrow) Stream;
-  if (!stream) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  stream->file = file;
-  stream->position = stream->bufferStart = 0;
-  stream->filled = 0;
-  stream->failed = false;
+  if (stream) stream->file = std::move(file);
   return stream;
 }
 
@@ -87,7 +83,7 @@ inline long ZCALLBACK Seek(voidpf, voidpf opened, ZPOS64_T offset, int origin) {
     base = stream->position;
   } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(stream->file, &size)) return -1;
+    if (!GetFileSizeEx(stream->file.get(), &size)) return -1;
     base = static_cast<ZPOS64_T>(size.QuadPart);
   } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
     return -1;
@@ -98,9 +94,9 @@ inline long ZCALLBACK Seek(voidpf, voidpf opened, ZPOS64_T offset, int origin) {
 
 inline int ZCALLBACK Close(voidpf, voidpf opened) {
   Stream* stream = static_cast<Stream*>(opened);
-  BOOL closed = CloseHandle(stream->file);
+  HANDLE file = stream->file.release();
   delete stream;
-  return closed ? 0 : -1;
+  return CloseHandle(file) ? 0 : -1;
 }
 
 inline int ZCALLBACK Error(voidpf, voidpf opened) { return static_cast<Stream*>(opened)->failed ? 1 : 0; }

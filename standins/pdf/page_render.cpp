@@ -150,7 +150,7 @@ void Worker(const PageRenderJob& job, std::size_t storeBytes, PixelPool& pool, R
 }
 
 int ThreadCount(const PageRenderJob& job) {
-  int threads = job.threads > 0 ? job.threads : static_cast<int>(std::thread::hardware_concurrency());
+  int threads = static_cast<int>(std::thread::hardware_concurrency());
   int pages = job.last - job.first + 1;
   if (threads > pages) threads = pages;
   return threads < 1 ? 1 : threads;

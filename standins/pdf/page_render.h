@@ -19,7 +19,6 @@ struct PageRenderJob {
   int dpi = 0;
   std::wstring format;
   std::wstring outputBase;
-  int threads = 0;             // 0: one per processor
 };
 
 // Pixel memory that pages being drawn, and the memory kept for the next ones, may hold at once; a

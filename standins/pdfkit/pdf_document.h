@@ -29,6 +29,7 @@ class ThreadRenderer {
   fz_alloc_context alloc_;
   ContextPtr ctx_;    // dropped first, while its heap is still there
 };
+
 std::string WideToUtf8(const std::wstring& text);
 std::vector<std::string> PasswordCandidates(const std::wstring& password);
 PdfOpenResult OpenPdf(fz_context* ctx, const std::wstring& path, const std::wstring& password,
