@@ -392,22 +392,6 @@ int ReencodeImage(const ByteArray& image, int encoder, const std::string& output
   return 1;
 }
 
-int EncodeBgrxPixels(const unsigned char* top, int width, int height, int stride, int encoder,
-                     ByteArray* outputBytes) {
-  if (!top || width < 1 || height < 1 || !outputBytes) return 0;
-  EnsureGdiplusStarted();
-  // GDI+ reads the caller's rows where they are; the bitmap goes before they may.
-  UniqueGpBitmap bitmap;
-  if (gp::GdipCreateBitmapFromScan0(width, height, stride, PixelFormat32bppRGB,
-                                    const_cast<BYTE*>(top), bitmap.put()) != Gdiplus::Ok) {
-    return 0;
-  }
-  ByteArray encoded;
-  if (!SaveBitmap(bitmap.get(), encoder, encoded)) return 0;
-  *outputBytes = std::move(encoded);
-  return 1;
-}
-
 int GetImageWidth(const ByteArray& source) { return ReadImageSize(source, false); }
 
 int GetImageHeight(const ByteArray& source) { return ReadImageSize(source, true); }

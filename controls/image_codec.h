@@ -28,12 +28,6 @@ std::string ReencodeTargetPath(const std::string& outputPath, int encoder);
 int ReencodeImage(const ByteArray& image, int encoder, const std::string& outputPath = {},
                   ByteArray* outputBytes = nullptr, int flattenOnWhite = 0);
 
-// 1 with outputBytes set to the encoded image of 32-bit rows in memory (blue, green, red, an unused
-// byte; the first row at top, each stride bytes after the one above), else 0 with outputBytes
-// untouched: a picture already in memory reaches the encoder without being made into a file first.
-int EncodeBgrxPixels(const unsigned char* top, int width, int height, int stride, int encoder,
-                     ByteArray* outputBytes);
-
 // source holds a file path as text (up to its first zero byte) or the image bytes; 0 = unknown, or
 // larger than a picture the program can hold. PNG, JPEG, GIF and BMP sizes come from their headers.
 int GetImageWidth(const ByteArray& source);

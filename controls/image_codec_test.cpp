@@ -15,6 +15,7 @@
 
 #include "controls/dib_bitmap.h"
 #include "controls/png_encoder.h"
+#include "controls/row_encoders.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "tests/test_folder.h"
@@ -403,9 +404,10 @@ TEST_F(ImageCodec, ReencodeRoundTrips) {
   }
 }
 
-// Rows in memory reach the encoders as they are: blue, green, red and an unused byte a pixel, each
-// row stride bytes after the one above; the bytes past a row's end and the unused byte carry
-// garbage that must not show.
+// Rows in memory reach the row encoders as they are: blue, green, red and an unused byte a pixel,
+// each row stride bytes after the one above; the bytes past a row's end and the unused byte carry
+// garbage that must not show. The rows come in blocks (BMP's from the bottom up) and each file
+// is read back by a decoder of its own.
 TEST_F(ImageCodec, BgrxRowsEncodeWhereTheyAre) {
   Picture blocks = MakeBlocks(40, 24);
   const int stride = 40 * 4 + 12;
@@ -420,20 +422,90 @@ TEST_F(ImageCodec, BgrxRowsEncodeWhereTheyAre) {
   TestFolder folder;
   for (const EncoderCase& c : kEncoderCases) {
     SCOPED_TRACE(c.type);
-    ByteArray output;
-    ASSERT_EQ(EncodeBgrxPixels(rows.data(), 40, 24, stride, c.encoder, &output), 1);
+    ByteArrayOutput output;
+    std::unique_ptr<RowEncoder> encoder = StartRowEncoder(c.encoder, 40, 24, false, output);
+    ASSERT_TRUE(encoder);
+    const unsigned char* top = rows.data();
+    const unsigned char* lower = top + 10 * stride;
+    if (TakesBlocksBottomUp(c.encoder)) {
+      ASSERT_TRUE(encoder->WriteRows(lower, 14, stride));
+      ASSERT_TRUE(encoder->WriteRows(top, 10, stride));
+    } else {
+      ASSERT_TRUE(encoder->WriteRows(top, 10, stride));
+      ASSERT_TRUE(encoder->WriteRows(lower, 14, stride));
+    }
+    EXPECT_FALSE(encoder->WriteRows(top, 1, stride));   // one row more than the image has
+    ASSERT_TRUE(encoder->Finish());
     std::string written = folder / ("rows" + EncoderExtension(c.encoder));
-    ASSERT_TRUE(WriteWholeFile(written, output));
+    ASSERT_TRUE(WriteWholeFile(written, output.bytes));
     EXPECT_EQ(DetectImageType(written), c.type);
     Picture decoded;
-    ASSERT_TRUE(Decode(c.encoder, output, decoded));
+    ASSERT_TRUE(Decode(c.encoder, output.bytes, decoded));
     EXPECT_LE(MaxDifference(decoded, blocks, c.margin), c.tolerance);
-  }
-  ByteArray untouched = BytesOf("kept");
-  EXPECT_EQ(EncodeBgrxPixels(rows.data(), 40, 24, stride, 9, &untouched), 0);
-  EXPECT_EQ(EncodeBgrxPixels(rows.data(), 0, 24, stride, 5, &untouched), 0);
-  EXPECT_EQ(untouched, BytesOf("kept"));
 
+    ByteArrayOutput unfinished;
+    encoder = StartRowEncoder(c.encoder, 40, 24, false, unfinished);
+    ASSERT_TRUE(encoder);
+    ASSERT_TRUE(encoder->WriteRows(top, 23, stride));
+    EXPECT_FALSE(encoder->Finish());   // a row is missing
+  }
+  ByteArrayOutput output;
+  EXPECT_FALSE(StartRowEncoder(9, 40, 24, false, output));
+  EXPECT_FALSE(StartRowEncoder(5, 0, 24, false, output));
+  // The formats' own bounds: JPEG as libjpeg writes it, BMP's 32-bit file size.
+  EXPECT_TRUE(RowEncoderHolds(2, 1654, 65500));
+  EXPECT_FALSE(RowEncoderHolds(2, 1654, 65501));
+  EXPECT_FALSE(StartRowEncoder(2, 1654, 65501, false, output));
+  EXPECT_TRUE(RowEncoderHolds(1, 1654, 800000));
+  EXPECT_FALSE(RowEncoderHolds(1, 1654, 900000));
+  EXPECT_TRUE(RowEncoderHolds(4, 1654, 900000));
+  EXPECT_TRUE(RowEncoderHolds(5, 1654, 900000));
+  EXPECT_TRUE(output.bytes.empty());
+}
+
+// A TIFF of many LZW strips, with noise that fills the string table again and again (clear codes,
+// every code width), reads back exactly; so does a white one of long runs.
+TEST_F(ImageCodec, TiffRowsOfManyStripsReadBackExactly) {
+  const int width = 301, height = 157;
+  for (bool noise : {true, false}) {
+    SCOPED_TRACE(noise ? "noise" : "white");
+    ByteArray rows(static_cast<size_t>(width) * 4 * height, 0xFF);
+    unsigned seed = 12345;
+    for (size_t i = 0; noise && i < rows.size(); ++i) {
+      seed = seed * 1103515245 + 12345;
+      rows[i] = static_cast<unsigned char>((seed >> 16) % ((i / 4000) % 3 == 0 ? 256 : 7));
+    }
+    ByteArrayOutput output;
+    std::unique_ptr<RowEncoder> encoder = StartRowEncoder(4, width, height, false, output);
+    ASSERT_TRUE(encoder);
+    for (int y = 0; y < height; y += 50) {
+      ASSERT_TRUE(encoder->WriteRows(&rows[static_cast<size_t>(y) * width * 4], std::min(50, height - y), width * 4));
+    }
+    ASSERT_TRUE(encoder->Finish());
+    Picture decoded;
+    ASSERT_TRUE(DecodeWithGdiplus(output.bytes, decoded));
+    ASSERT_EQ(decoded.width, width);
+    ASSERT_EQ(decoded.height, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* p = &rows[(static_cast<size_t>(y) * width + x) * 4];
+        ASSERT_EQ(ByteArray(decoded.at(x, y), decoded.at(x, y) + 3), (ByteArray{p[2], p[1], p[0]})) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(ImageCodec, EncodeBgrxPngGoesGreyWhenEveryPixelIs) {
+  Picture blocks = MakeBlocks(40, 24);
+  const int stride = 40 * 4 + 12;
+  ByteArray rows(static_cast<size_t>(stride) * 24, 0x5A);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const unsigned char* p = blocks.at(x, y);
+      unsigned char* to = &rows[static_cast<size_t>(y) * stride + x * 4];
+      to[0] = p[2], to[1] = p[1], to[2] = p[0], to[3] = static_cast<unsigned char>(x * 7);
+    }
+  }
   // The program's own PNG writer, for sizes down to one pixel and rows that repeat or do not.
   for (int height : {1, 24}) {
     for (int width : {1, 40}) {

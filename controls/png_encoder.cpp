@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <new>
+#include <vector>
 
 #include "controls/png_messages.h"
 
@@ -17,33 +18,89 @@ constexpr int kFilters = PNG_FILTER_UP;
 // Large compressed blocks: fewer calls and fewer IDAT chunks than libpng's 8 KiB.
 constexpr size_t kCompressionBuffer = size_t{1} << 20;
 
-void AppendToBytes(png_structp png, png_bytep data, size_t count) {
-  auto* out = static_cast<ByteArray*>(png_get_io_ptr(png));
-  bool appended = true;
-  try {
-    out->insert(out->end(), data, data + count);
-  } catch (const std::bad_alloc&) {
-    appended = false;
-  }
-  if (!appended) png_error(png, "out of memory");   // outside the handler: it leaves by longjmp
+void WriteToOutput(png_structp png, png_bytep data, size_t count) {
+  if (!static_cast<EncodedOutput*>(png_get_io_ptr(png))->Append(data, count)) png_error(png, "write failed");
 }
 void NoFlush(png_structp) {}
 
-struct PngWriter {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  PngWriter() {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngLeaveOnError, PngIgnoreWarning);
-    if (png) info = png_create_info_struct(png);
+// libpng leaves by longjmp on failure: every routine below that calls it sets its own jump target
+// and holds no object with a destructor, so the jump skips nothing. After a failure the writer
+// takes nothing more.
+class PngRows : public RowEncoder {
+ public:
+  ~PngRows() override { png_destroy_write_struct(&png_, info_ ? &info_ : nullptr); }
+
+  bool Start(int width, int height, bool grey, EncodedOutput& out) {
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngLeaveOnError, PngIgnoreWarning);
+    if (png_) info_ = png_create_info_struct(png_);
+    if (!info_) return false;
+    try {
+      if (grey) greyRow_.resize(static_cast<size_t>(width));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    width_ = static_cast<png_uint_32>(width);
+    rowsLeft_ = static_cast<png_uint_32>(height);
+    png_set_write_fn(png_, &out, WriteToOutput, NoFlush);
+    return ok_ = WriteHeader(static_cast<png_uint_32>(height), grey);
   }
-  ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-  PngWriter(const PngWriter&) = delete;
-  PngWriter& operator=(const PngWriter&) = delete;
+
+  bool WriteRows(const unsigned char* top, int count, ptrdiff_t stride) override {
+    if (!ok_ || count < 0 || static_cast<png_uint_32>(count) > rowsLeft_) return false;
+    rowsLeft_ -= static_cast<png_uint_32>(count);
+    return ok_ = Rows(top, count, stride, greyRow_.empty() ? nullptr : greyRow_.data());
+  }
+
+  bool Finish() override {
+    if (!ok_ || rowsLeft_ != 0) return false;
+    ok_ = false;
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_write_end(png_, info_);
+    return true;
+  }
+
+ private:
+  bool WriteHeader(png_uint_32 height, bool grey) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_set_IHDR(png_, info_, width_, height, 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png_, kCompressionLevel);
+    png_set_filter(png_, PNG_FILTER_TYPE_BASE, kFilters);
+    png_set_compression_buffer_size(png_, kCompressionBuffer);
+    png_write_info(png_, info_);
+    if (!grey) {
+      png_set_bgr(png_);
+      png_set_filler(png_, 0, PNG_FILLER_AFTER);   // the fourth byte is dropped on writing
+    }
+    return true;
+  }
+
+  // greyRow, width bytes, is set for a grey image.
+  bool Rows(const unsigned char* top, int count, ptrdiff_t stride, unsigned char* greyRow) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    for (int y = 0; y < count; ++y) {
+      const unsigned char* row = top + static_cast<ptrdiff_t>(y) * stride;
+      if (greyRow) {
+        for (png_uint_32 x = 0; x < width_; ++x) greyRow[x] = row[x * 4 + 1];
+        png_write_row(png_, greyRow);
+      } else {
+        png_write_row(png_, const_cast<png_bytep>(row));
+      }
+    }
+    return true;
+  }
+
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  std::vector<unsigned char> greyRow_;
+  png_uint_32 width_ = 0;
+  png_uint_32 rowsLeft_ = 0;
+  bool ok_ = false;
 };
 
-// Whether every pixel is grey (blue, green and red equal), as on pages of black text: such an image
-// is written with one sample a pixel, a third of the data to compress.
-bool AllGrey(const unsigned char* top, int width, int height, ptrdiff_t stride) {
+}  // namespace
+
+bool AllGreyBgrx(const unsigned char* top, int width, int height, ptrdiff_t stride) {
   for (int y = 0; y < height; ++y) {
     const unsigned char* p = top + static_cast<ptrdiff_t>(y) * stride;
     for (int x = 0; x < width; ++x, p += 4) {
@@ -53,52 +110,18 @@ bool AllGrey(const unsigned char* top, int width, int height, ptrdiff_t stride) 
   return true;
 }
 
-// libpng leaves by longjmp on failure; this routine holds no object with a destructor, so the
-// jump back to its own setjmp skips nothing. greyRow, width bytes, is used for a grey image.
-bool WriteAll(png_structp png, png_infop info, const unsigned char* top, png_uint_32 width, png_uint_32 height,
-              ptrdiff_t stride, unsigned char* greyRow) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, width, height, 8, greyRow ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, kCompressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilters);
-  png_set_compression_buffer_size(png, kCompressionBuffer);
-  png_write_info(png, info);
-  if (!greyRow) {
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);   // the fourth byte is dropped on writing
-  }
-  for (png_uint_32 y = 0; y < height; ++y) {
-    const unsigned char* row = top + static_cast<ptrdiff_t>(y) * stride;
-    if (greyRow) {
-      for (png_uint_32 x = 0; x < width; ++x) greyRow[x] = row[x * 4];
-      png_write_row(png, greyRow);
-    } else {
-      png_write_row(png, const_cast<png_bytep>(row));
-    }
-  }
-  png_write_end(png, info);
-  return true;
+std::unique_ptr<RowEncoder> StartPngRows(int width, int height, bool grey, EncodedOutput& out) {
+  if (width < 1 || height < 1) return nullptr;
+  std::unique_ptr<PngRows> rows(new (std::nothrow) PngRows);
+  if (!rows || !rows->Start(width, height, grey, out)) return nullptr;
+  return rows;
 }
 
-}  // namespace
-
 bool EncodeBgrxPng(const unsigned char* top, int width, int height, ptrdiff_t stride, ByteArray* png) {
-  if (width < 1 || height < 1 || !top) return false;
-  PngWriter writer;
-  if (!writer.info) return false;
-  ByteArray out, greyRow;
-  bool grey = AllGrey(top, width, height, stride);
-  try {
-    if (grey) greyRow.resize(static_cast<size_t>(width));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  png_set_write_fn(writer.png, &out, AppendToBytes, NoFlush);
-  if (!WriteAll(writer.png, writer.info, top, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                stride, grey ? greyRow.data() : nullptr)) {
-    return false;
-  }
-  *png = std::move(out);
+  if (!top) return false;
+  ByteArrayOutput out;
+  std::unique_ptr<RowEncoder> rows = StartPngRows(width, height, AllGreyBgrx(top, width, height, stride), out);
+  if (!rows || !rows->WriteRows(top, height, stride) || !rows->Finish()) return false;
+  *png = std::move(out.bytes);
   return true;
 }

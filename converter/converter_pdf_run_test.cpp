@@ -3,6 +3,7 @@
 // decoded, every written PDF read back with the PDF structure library.
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -300,4 +301,83 @@ TEST_F(PdfRunTest, RowsRemovedDuringTheRunAreNotConvertedAndTakeNoStatus) {
   ASSERT_TRUE(ClickListCell(list_, 0, 1));
   ASSERT_TRUE(WaitUntil([&] { return SendMessageA(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0; }));
   EXPECT_TRUE(StatusColoured(1, kSuccessText, kSuccessBack));
+}
+
+// 合并长图 of long documents at 200 dpi (pages of 556 x 556 pixels): a 148-page document becomes one
+// long image in PNG, BMP and TIF, every page in its place; as a JPEG (at most 65,500 rows) it fails
+// with no file left, while 117 pages fit. The user's scan.jpg beside the PDF is kept and the long
+// image takes "scan - 2.jpg". The converter's memory grows by far less than one of the images.
+TEST_F(PdfRunTest, LongImagesOfLongDocuments) {
+  constexpr int kSide = 556;   // 200 points at 200 dpi
+  const int barRow = static_cast<int>((kBarTop + kBarHeight / 2) * 200 / 72);
+  // The page number the page at row top shows: its bar's length in steps.
+  auto pageShownAt = [&](const DecodedImage& image, int top) {
+    return static_cast<int>(image.DarkRun(top + barRow) / (kBarStep * 200 / 72.0) + 0.5);
+  };
+  PdfFixture fixture;
+  fixture.pages = 117;
+  std::string scan = MakePdf("scan.pdf", fixture);
+  fixture.pages = 148;
+  std::string lengths[] = {MakePdf("long.pdf", fixture), MakePdf("long bmp.pdf", fixture),
+                           MakePdf("long tif.pdf", fixture)};
+  folder_.Write("scan.jpg", "the user's picture");
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, converter_.pid()));
+  ASSERT_TRUE(process);
+  PROCESS_MEMORY_COUNTERS before{};
+  ASSERT_TRUE(GetProcessMemoryInfo(process.get(), &before, sizeof before));
+
+  ASSERT_TRUE(DropFiles(list_, {scan, lengths[0]}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 2; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 0));   // JPG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 3));   // 200 dpi
+  ASSERT_TRUE(SelectComboItem(Find("输出模式"), 1));   // 合并长图
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitForStatus(0, "转换成功")) << Status(0);
+  ASSERT_TRUE(WaitForStatus(1, "转换失败")) << Status(1);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  EXPECT_EQ(EntriesOf(folder_.path()), (TextArray{"long bmp.pdf", "long tif.pdf", "long.pdf", "scan - 2.jpg",
+                                                  "scan.jpg", "scan.pdf"}));
+  EXPECT_EQ(ReadWholeFile(folder_ / "scan.jpg"), "the user's picture");
+  DecodedImage jpeg = DecodeImage(AsWide(AnsiToUtf16(folder_ / "scan - 2.jpg")));
+  ASSERT_TRUE(jpeg.ok);
+  EXPECT_EQ(jpeg.width, kSide);
+  EXPECT_EQ(jpeg.height, kSide * 117);
+  for (int page : {1, 2, 10, 20}) EXPECT_EQ(pageShownAt(jpeg, kSide * (page - 1)), page) << page;
+
+  // The failed row runs again in each format; the next documents are added one by one.
+  const struct {
+    int format;
+    const char* extension;
+  } formats[] = {{1, ".png"}, {2, ".bmp"}, {3, ".tiff"}};
+  for (int f = 0; f < 3; ++f) {
+    SCOPED_TRACE(formats[f].extension);
+    if (f > 0) {
+      ASSERT_TRUE(DropFiles(list_, {lengths[f]}));
+      ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 2 + f; }, 30000));
+    }
+    ASSERT_TRUE(SelectComboItem(Find("转换格式"), formats[f].format));
+    ASSERT_TRUE(ClickControl(Find("开始执行")));
+    ASSERT_TRUE(WaitForStatus(1 + f, "转换成功")) << Status(1 + f);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+    std::string name = GetFileName(lengths[f], false) + formats[f].extension;
+    DecodedImage image = DecodeImage(AsWide(AnsiToUtf16(folder_ / name)));
+    ASSERT_TRUE(image.ok) << name;
+    EXPECT_EQ(image.width, kSide);
+    ASSERT_EQ(image.height, kSide * 148);
+    for (int page : {1, 2, 10, 20}) EXPECT_EQ(pageShownAt(image, kSide * (page - 1)), page) << page;
+    // Later pages' bars run to the page's right edge; every page's bottom row is white.
+    for (int page : {75, 148}) {
+      EXPECT_TRUE(image.Dark(kSide - 2, kSide * (page - 1) + barRow)) << page;
+      EXPECT_FALSE(image.Dark(kSide / 2, kSide * page - 1)) << page;
+    }
+  }
+  EXPECT_EQ(EntriesOf(folder_.path()),
+            (TextArray{"long bmp.bmp", "long bmp.pdf", "long tif.pdf", "long tif.tiff", "long.pdf", "long.png",
+                       "scan - 2.jpg", "scan.jpg", "scan.pdf"}));
+  PROCESS_MEMORY_COUNTERS after{};
+  ASSERT_TRUE(GetProcessMemoryInfo(process.get(), &after, sizeof after));
+  // One of these images held whole would take 183 MB.
+  EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (100u << 20))
+      << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
 }

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -14,7 +18,9 @@
 #include "controls/pixel_scaler.h"
 #include "controls/png_decoder.h"
 #include "controls/png_encoder.h"
+#include "controls/row_encoders.h"
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 #include "runtime/picture.h"
 #include "runtime/runtime.h"
 
@@ -38,9 +44,8 @@ ByteArray ScaledBmpOf(const Picture& picture, int width, int height, bool areaAv
 }
 
 // The grid's pixels: 32 bits each (blue, green, red, 255), rows from the top, in plain memory
-// rather than a bitmap object, so that pages decode straight into their cells (on worker threads
-// too) and the encoders read the rows where they are. It is held once: no section beside a
-// packed copy beside file bytes.
+// rather than a bitmap object, so that pages decode straight into their cells on worker threads.
+// It is held once: no section beside a packed copy beside file bytes.
 class Canvas {
  public:
   bool Create(int width, int height) {
@@ -68,8 +73,8 @@ unsigned LittleEndian(const unsigned char* bytes, int count) {
 }
 
 // Copies the BMP file bytes LoadScaledPicture gives (24 bits, bottom-up rows padded to 4 bytes)
-// into a cell of exactly their size.
-bool CopyBmpIntoCell(const ByteArray& bmp, Canvas& canvas, int x, int y, int width, int height) {
+// into width x height 32-bit rows at top.
+bool CopyBmpInto(const ByteArray& bmp, unsigned char* top, ptrdiff_t stride, int width, int height) {
   if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return false;
   size_t offset = LittleEndian(&bmp[10], 4);
   if (static_cast<int>(LittleEndian(&bmp[18], 4)) != width || static_cast<int>(LittleEndian(&bmp[22], 4)) != height ||
@@ -80,7 +85,7 @@ bool CopyBmpIntoCell(const ByteArray& bmp, Canvas& canvas, int x, int y, int wid
   if (offset > bmp.size() || (bmp.size() - offset) / rowBytes < static_cast<size_t>(height)) return false;
   for (int row = 0; row < height; ++row) {
     const unsigned char* from = bmp.data() + offset + static_cast<size_t>(height - 1 - row) * rowBytes;
-    unsigned char* to = canvas.At(x, y + row);
+    unsigned char* to = top + row * stride;
     for (int column = 0; column < width; ++column, from += 3, to += 4) {
       to[0] = from[0];
       to[1] = from[1];
@@ -91,40 +96,42 @@ bool CopyBmpIntoCell(const ByteArray& bmp, Canvas& canvas, int x, int y, int wid
   return true;
 }
 
-struct Cell {
-  std::string file;
-  int x, y;
-};
-
-// Takes cells from a shared counter and decodes each whose file is an opaque PNG of the cell's
-// size straight into the canvas; the others are left for the picture route. Touches no window or
-// GDI object, so worker threads and the calling thread run it alike. A missing file or a PNG that
-// does not decode counts as kDamaged and stops every thread taking cells.
-void DecodePngCells(const std::vector<Cell>& cells, Canvas& canvas, int width, int height, std::atomic<size_t>& next,
-                    std::atomic<bool>& failed, std::vector<OpaquePngResult>& results, bool pumpMessages) {
-  while (!failed) {
-    size_t k = next++;
-    if (k >= cells.size()) return;
-    ByteArray bytes;
-    OpaquePngResult result = OpaquePngResult::kDamaged;
-    if (ReadFileBytes(cells[k].file, &bytes)) {
-      result = DecodeOpaquePngInto(bytes, width, height, canvas.At(cells[k].x, cells[k].y), canvas.Stride());
-    }
-    results[k] = result;
-    if (result == OpaquePngResult::kDamaged) failed = true;
-    if (pumpMessages) DoEvents();
+// One page file as width x height 32-bit rows at top. An opaque PNG of that size, which is what
+// the rasteriser writes, is decoded straight into the rows: scaling it would give the same pixels at
+// many times the cost. Any other page goes through LoadScaledPicture (block average). Touches no
+// window, so worker threads run it. False when the file is missing or does not decode.
+bool DecodePage(const std::string& file, int width, int height, unsigned char* top, ptrdiff_t stride) {
+  ByteArray bytes;
+  if (!ReadFileBytes(file, &bytes)) return false;
+  switch (DecodeOpaquePngInto(bytes, width, height, top, stride)) {
+    case OpaquePngResult::kDecoded: return true;
+    case OpaquePngResult::kDamaged: return false;
+    case OpaquePngResult::kOtherKind: break;
   }
+  return CopyBmpInto(LoadScaledPicture(bytes, width, height, true), top, stride, width, height);
 }
 
-// Waits for the workers while the window keeps taking messages.
+// Starts count threads running work; a thread that does not start leaves its share to the others.
+std::vector<UniqueHandle> StartWorkers(size_t count, const std::function<void()>& work) {
+  std::vector<UniqueHandle> workers;
+  for (size_t i = 0; i < count; ++i) {
+    UniqueHandle worker = StartWorker(work);
+    if (worker) workers.push_back(std::move(worker));
+  }
+  return workers;
+}
+
+// Waits for the workers; on the UI thread the window keeps taking messages meanwhile.
 void WaitForWorkers(const std::vector<UniqueHandle>& workers) {
+  bool pump = OnUiThread();
   for (const UniqueHandle& worker : workers) {
     HANDLE handle = worker.get();
     for (;;) {
-      DWORD woke = MsgWaitForMultipleObjects(1, &handle, FALSE, 50, QS_ALLINPUT);
+      DWORD woke = pump ? MsgWaitForMultipleObjects(1, &handle, FALSE, 50, QS_ALLINPUT)
+                        : WaitForSingleObject(handle, INFINITE);
       if (woke == WAIT_OBJECT_0) break;
       if (woke == WAIT_FAILED) {
-        // The canvas must outlive every worker writing into it, messages or not.
+        // What the workers write into must outlive them, messages or not.
         WaitForSingleObject(handle, INFINITE);
         break;
       }
@@ -133,44 +140,30 @@ void WaitForWorkers(const std::vector<UniqueHandle>& workers) {
   }
 }
 
-// Fills the canvas, cells column by column, each column top to bottom. Pages that are opaque PNG
-// files of the cell's size, which is what the rasteriser writes, are decoded in parallel straight
-// into their cells: scaling them would give the same pixels at many times the cost. Every other
-// page goes through LoadScaledPicture on this thread. False when a file is missing or does not
-// decode.
-bool FillCanvas(const TextArray& files, int columns, int rows, int cellWidth, int cellHeight, Canvas& canvas) {
-  std::vector<Cell> cells;
-  for (int c = 0; c < columns; ++c) {
-    for (int r = 0; r < rows; ++r) cells.push_back({files[cells.size()], c * cellWidth, r * cellHeight});
-  }
-  std::vector<OpaquePngResult> results(cells.size(), OpaquePngResult::kOtherKind);
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
+size_t ProcessorCount() {
   SYSTEM_INFO system{};
   GetSystemInfo(&system);
-  size_t helpers = std::min<size_t>(std::min<size_t>(system.dwNumberOfProcessors, 8), cells.size()) - 1;
-  std::vector<UniqueHandle> workers;
-  for (size_t i = 0; i < helpers; ++i) {
-    // A worker that does not start leaves its share to the others and to this thread.
-    UniqueHandle worker = StartWorker([&] {
-      DecodePngCells(cells, canvas, cellWidth, cellHeight, next, failed, results, false);
-    });
-    if (worker) workers.push_back(std::move(worker));
-  }
-  DecodePngCells(cells, canvas, cellWidth, cellHeight, next, failed, results, true);
-  WaitForWorkers(workers);
-  if (failed) return false;
-  for (size_t k = 0; k < cells.size(); ++k) {
-    if (results[k] == OpaquePngResult::kDecoded) continue;
-    ByteArray bytes;
-    if (!ReadFileBytes(cells[k].file, &bytes) ||
-        !CopyBmpIntoCell(LoadScaledPicture(bytes, cellWidth, cellHeight, true), canvas, cells[k].x, cells[k].y,
-                         cellWidth, cellHeight)) {
-      return false;
+  return std::max<DWORD>(1, system.dwNumberOfProcessors);
+}
+
+// Fills the canvas, cells column by column, each column top to bottom, decoding the pages in
+// parallel, the calling thread among the threads. False when a file is missing or does not decode.
+bool FillCanvas(const TextArray& files, int columns, int rows, int cellWidth, int cellHeight, Canvas& canvas) {
+  size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto decode = [&] {
+    while (!failed) {
+      size_t k = next++;
+      if (k >= cells) return;
+      int x = static_cast<int>(k / rows) * cellWidth, y = static_cast<int>(k % rows) * cellHeight;
+      if (!DecodePage(files[k], cellWidth, cellHeight, canvas.At(x, y), canvas.Stride())) failed = true;
     }
-    DoEvents();
-  }
-  return true;
+  };
+  std::vector<UniqueHandle> workers = StartWorkers(std::min<size_t>(std::min<size_t>(ProcessorCount(), 8), cells) - 1, decode);
+  decode();
+  WaitForWorkers(workers);
+  return !failed;
 }
 
 bool ComposeCanvas(const TextArray& files, int columns, int rows, int cellWidth, int cellHeight, Canvas& canvas) {
@@ -215,16 +208,194 @@ ByteArray BmpFileBytesOf(Canvas& canvas) {
   return bytes;
 }
 
-// The canvas in the encoder's format: PNG by libpng, set for speed; BMP as it is; others by the
-// GDI+ encoders, reading the rows where they are.
-bool EncodeCanvas(Canvas& canvas, int encoder, ByteArray* encoded) {
-  if (encoder == 5) return EncodeBgrxPng(canvas.At(0, 0), canvas.Width(), canvas.Height(), canvas.Stride(), encoded);
-  if (encoder == 1) {
-    *encoded = BmpFileBytesOf(canvas);
-    return !encoded->empty();
+// The long image's bytes go to a pending file beside the result, gathered into large writes.
+class PendingOutput : public EncodedOutput {
+ public:
+  explicit PendingOutput(PendingFile& file) : file_(file) { buffer_.reserve(kBufferBytes); }
+  bool Append(const void* data, size_t size) override {
+    const unsigned char* from = static_cast<const unsigned char*>(data);
+    if (buffer_.size() + size > kBufferBytes && !Flush()) return false;
+    if (size >= kBufferBytes) return WriteAll(from, size);
+    buffer_.insert(buffer_.end(), from, from + size);
+    return true;
   }
-  return EncodeBgrxPixels(canvas.At(0, 0), canvas.Width(), canvas.Height(), static_cast<int>(canvas.Stride()),
-                          encoder, encoded) != 0;
+  bool Overwrite(unsigned long long offset, const void* data, size_t size) override {
+    return Flush() && size <= MAXDWORD && file_.WriteAt(offset, data, static_cast<DWORD>(size));
+  }
+  bool Flush() {
+    bool written = WriteAll(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return written;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+  bool WriteAll(const unsigned char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+      DWORD piece = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 24));
+      if (!file_.Write(data + done, piece)) return false;
+      done += piece;
+    }
+    return true;
+  }
+  PendingFile& file_;
+  ByteArray buffer_;
+};
+
+// Pages decoded by worker threads into a ring of page buffers and handed to the encoder on the
+// calling thread one after another in their order: memory holds a few pages whatever their number.
+// A worker takes the next page as soon as its buffer is free again; the calling thread waits for
+// each page in turn, answering window messages meanwhile when it is the UI thread.
+class PageRing {
+ public:
+  PageRing(const TextArray& pages, int width, int height, size_t buffers, bool measureGrey)
+      : pages_(pages), width_(width), height_(height), measureGrey_(measureGrey), slots_(buffers) {}
+
+  bool Allocate() {
+    size_t bytes = static_cast<size_t>(width_) * 4 * static_cast<size_t>(height_);
+    for (Slot& slot : slots_) {
+      slot.pixels.reset(new (std::nothrow) unsigned char[bytes]);
+      if (!slot.pixels) return false;
+    }
+    return true;
+  }
+  ptrdiff_t Stride() const { return ptrdiff_t{width_} * 4; }
+
+  // The worker threads' loop.
+  void Decode() {
+    for (;;) {
+      size_t k;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (failed_ || next_ >= pages_.size()) return;
+        k = next_++;
+        changed_.wait(lock, [&] { return failed_ || k < released_ + slots_.size(); });
+        if (failed_) return;
+      }
+      Slot& slot = slots_[k % slots_.size()];
+      bool decoded = DecodePage(pages_[k], width_, height_, slot.pixels.get(), Stride());
+      bool grey = decoded && measureGrey_ && AllGreyBgrx(slot.pixels.get(), width_, height_, Stride());
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!decoded) failed_ = true;
+        slot.page = k;
+        slot.grey = grey;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // Page k's rows once decoded; null when a page failed or stop was set. grey tells whether every
+  // pixel is grey (only when measured).
+  const unsigned char* Wait(size_t k, const std::atomic<bool>* stop, bool* grey) {
+    bool pump = OnUiThread();
+    Slot& slot = slots_[k % slots_.size()];
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (stop && *stop) failed_ = true;
+      if (failed_ || slot.page == k) break;
+      changed_.wait_for(lock, std::chrono::milliseconds(50));
+      if (pump) {
+        lock.unlock();
+        DoEvents();
+        lock.lock();
+      }
+    }
+    if (failed_) return nullptr;
+    *grey = slot.grey;
+    return slot.pixels.get();
+  }
+
+  void Release(size_t k) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[k % slots_.size()].page = kNone;
+      released_ = k + 1;
+    }
+    changed_.notify_all();
+  }
+
+  // The workers take no more pages and the ones waiting for a buffer leave.
+  void Cancel() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  struct Slot {
+    std::unique_ptr<unsigned char[]> pixels;
+    size_t page = kNone;   // the page whose rows it holds
+    bool grey = false;
+  };
+  const TextArray& pages_;
+  int width_, height_;
+  bool measureGrey_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ = 0;       // the next page a worker takes
+  size_t released_ = 0;   // pages the encoder is done with
+  bool failed_ = false;
+};
+
+// The page buffers held at once: together at most this many bytes (but always one), so a long
+// image of rendered pages stays within a small part of a 32-bit process whatever its length.
+constexpr size_t kPageBufferBytes = size_t{96} << 20;
+// A page that goes through the picture route holds several page-sized copies while it decodes:
+// fewer threads decode such pages at once.
+constexpr size_t kPictureRouteThreads = 2;
+
+enum class PassResult { kWritten, kFailed, kNotGrey };
+
+// One pass over the pages into the encoder: kNotGrey when grey was assumed and a page is not.
+PassResult EncodePages(const TextArray& pages, int width, int height, bool grey, RowEncoder& encoder,
+                       bool bottomUp, bool pngPages, const std::atomic<bool>* stop) {
+  size_t pageBytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
+  size_t threads = std::min<size_t>(std::min<size_t>(ProcessorCount(), 8), pngPages ? 8 : kPictureRouteThreads);
+  size_t buffers = std::max<size_t>(1, std::min<size_t>(kPageBufferBytes / pageBytes, threads + 2));
+  buffers = std::min(buffers, pages.size());
+  TextArray order = pages;
+  if (bottomUp) ReverseArray(order);
+  PageRing ring(order, width, height, buffers, grey);
+  if (!ring.Allocate()) return PassResult::kFailed;
+  std::vector<UniqueHandle> workers = StartWorkers(std::min(threads, buffers), [&] { ring.Decode(); });
+  if (workers.empty()) return PassResult::kFailed;
+  PassResult result = PassResult::kWritten;
+  for (size_t k = 0; k < order.size(); ++k) {
+    bool pageGrey = false;
+    const unsigned char* rows = ring.Wait(k, stop, &pageGrey);
+    if (!rows) {
+      result = PassResult::kFailed;
+    } else if (grey && !pageGrey) {
+      result = PassResult::kNotGrey;
+    } else if (!encoder.WriteRows(rows, height, ring.Stride())) {
+      result = PassResult::kFailed;
+    }
+    if (result != PassResult::kWritten) break;
+    ring.Release(k);
+  }
+  ring.Cancel();
+  WaitForWorkers(workers);
+  if (result == PassResult::kWritten && !encoder.Finish()) result = PassResult::kFailed;
+  return result;
+}
+
+// Moves the complete long image into place under base + extension, or the first free
+// "base - 2" + extension, "base - 3", ...: no file of the user's is ever replaced.
+bool CommitUnderFreeName(PendingFile& file, const std::string& base, const std::string& extension) {
+  for (int n = 1; n < 10000; ++n) {
+    std::wstring name = AsWide(AnsiToUtf16(base + (n > 1 ? " - " + std::to_string(n) : std::string()) + extension));
+    // Whatever holds the name, a folder too, keeps it; one that appears meanwhile fails the move.
+    if (GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (file.CommitAsNew(name)) return true;
+    DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -255,19 +426,36 @@ ByteArray ComposeImageGrid(const TextArray& files, int columns, int rows, int ce
   return BmpFileBytesOf(canvas);
 }
 
-bool MergeLongImage(const std::string& format, const std::string& pageFolder, const std::string& resultBase) {
+bool MergeLongImage(const std::string& format, const std::string& pageFolder, const std::string& resultBase,
+                    const std::atomic<bool>* stop) {
   int encoder = EncoderNumberForFormat(format);
   if (encoder == 0) return false;
-  TextArray files;
-  FindFiles(pageFolder, "*." + format, &files, true);
-  SortTextArray(files);
-  if (files.empty()) return false;
-  ByteArray first = BytesOf(files.front());   // read as the path it holds
+  TextArray pages;
+  FindFiles(pageFolder, "*." + format, &pages, true);
+  SortTextArray(pages);
+  if (pages.empty()) return false;
+  ByteArray first = BytesOf(pages.front());   // read as the path it holds
   int width = GetImageWidth(first), height = GetImageHeight(first);
-  if (width < 1 || height < 1) return false;
-  Canvas canvas;
-  if (!ComposeCanvas(files, 1, static_cast<int>(files.size()), width, height, canvas)) return false;
-  ByteArray encoded;
-  if (!EncodeCanvas(canvas, encoder, &encoded)) return false;
-  return WriteWholeFile(resultBase + EncoderExtension(encoder), encoded);
+  if (width < 1 || height < 1 || static_cast<long long>(height) * static_cast<long long>(pages.size()) > INT_MAX ||
+      !RowEncoderHolds(encoder, width, height * static_cast<int>(pages.size()))) {
+    return false;
+  }
+  int totalHeight = height * static_cast<int>(pages.size());
+  // A PNG is written grey until a page that is not grey comes; then it starts again in colour.
+  bool grey = encoder == 5;
+  for (;;) {
+    PendingFile file(AsWide(AnsiToUtf16(GetDirectoryPart(resultBase))));
+    if (!file.ok()) return false;
+    PendingOutput output(file);
+    std::unique_ptr<RowEncoder> rows = StartRowEncoder(encoder, width, totalHeight, grey, output);
+    if (!rows) return false;
+    PassResult result =
+        EncodePages(pages, width, height, grey, *rows, TakesBlocksBottomUp(encoder), format == "png", stop);
+    if (result == PassResult::kNotGrey) {
+      grey = false;
+      continue;
+    }
+    return result == PassResult::kWritten && output.Flush() &&
+           CommitUnderFreeName(file, resultBase, EncoderExtension(encoder));
+  }
 }

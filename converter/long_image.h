@@ -2,13 +2,14 @@
 // column, top to bottom, in the text order of their names, then saved in the chosen format.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "foundation/files.h"
 #include "foundation/text.h"
 
-// The largest canvas made, in bytes at 32 bits per pixel: the canvas and the BMP bytes made of it
-// are held together, which must fit in a 32-bit process.
+// The largest grid canvas made, in bytes at 32 bits per pixel: the canvas and the BMP bytes made of
+// it are held together, which must fit in a 32-bit process. Long images are not held whole.
 constexpr long long kMaxCanvasBytes = 256LL << 20;
 
 // "bmp" 1, "jpg" 2, "gif" 3, "tif" 4, "png" 5, anything else 0: the encoder numbers of ReencodeImage.
@@ -24,6 +25,13 @@ ByteArray LoadScaledPicture(const ByteArray& image, int width, int height, bool 
 // kMaxCanvasBytes.
 ByteArray ComposeImageGrid(const TextArray& files, int columns, int rows, int cellWidth, int cellHeight);
 // Stacks the page files of the format ("jpg", "png", "bmp" or "tif") found in pageFolder into
-// resultBase + the format's extension (".tiff" for "tif"). False, with no file written, when there
-// is no page, a page does not decode, the canvas is too large or the result cannot be written.
-bool MergeLongImage(const std::string& format, const std::string& pageFolder, const std::string& resultBase);
+// resultBase + the format's extension (".tiff" for "tif"), or the first free "resultBase - 2" +
+// extension, "resultBase - 3", ...: no existing file is replaced. The pages are decoded on worker
+// threads a few at a time and their rows written as they come, so memory holds a few pages
+// whatever their number; the file is written under a pending name beside the result and moved into
+// place only when complete. False, with no file left, when there is no page, a page does not
+// decode, the format cannot hold the image (JPEG: 65,500 rows; BMP and TIFF: 4 GB), a write fails,
+// or stop is set during the merge. Touches no window: a worker thread may call it (on the UI
+// thread the window keeps taking messages).
+bool MergeLongImage(const std::string& format, const std::string& pageFolder, const std::string& resultBase,
+                    const std::atomic<bool>* stop = nullptr);

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
 #include "controls/dib_bitmap.h"
 #include "controls/image_codec.h"
+#include "controls/png_encoder.h"
 #include "controls/test_support.h"
 #include "foundation/handles.h"
 #include "standins/pdftest/decoded_image.h"
@@ -44,6 +48,27 @@ std::string WriteImage(const std::string& path, int width, int height, COLORREF 
   EXPECT_EQ(ReencodeImage(bmp, encoder, {}, &encoded), 1);
   EXPECT_TRUE(WriteWholeFile(path, encoded));
   return path;
+}
+
+// An opaque PNG page as the rasteriser writes one: white, with a bar of the colour whose length
+// tells the page.
+void WritePage(const std::string& path, int width, int height, int page, COLORREF bar = RGB(0, 0, 0)) {
+  ByteArray rows(static_cast<size_t>(width) * 4 * height, 0xFF);
+  for (int y = height / 4; y < height / 4 + 10 && y < height; ++y) {
+    for (int x = 0; x < std::min(width, 4 * page); ++x) {
+      unsigned char* p = &rows[(static_cast<size_t>(y) * width + x) * 4];
+      p[0] = GetBValue(bar), p[1] = GetGValue(bar), p[2] = GetRValue(bar);
+    }
+  }
+  ByteArray png;
+  ASSERT_TRUE(EncodeBgrxPng(rows.data(), width, height, width * 4, &png));
+  ASSERT_TRUE(WriteWholeFile(path, png));
+}
+
+std::string PageName(const std::string& folder, int page, const char* extension = "png") {
+  char name[32];
+  snprintf(name, sizeof name, "\\a_%04d.%s", page, extension);
+  return folder + name;
 }
 
 DecodedImage Decode(const std::string& path) { return DecodeImage(AsWide(AnsiToUtf16(path))); }
@@ -242,7 +267,85 @@ TEST(LongImage, MergeFailsWithoutWritingAFile) {
     }
   }
   EXPECT_FALSE(MergeLongImage("png", many, t / "many"));
+  // Taller than a JPEG can be (65,500 rows as libjpeg writes it); the same pages make a PNG.
+  std::string tall = t.MakeFolder("tall");
+  for (int p = 1; p <= 3; ++p) WritePage(PageName(tall, p), 8, 22000, p);
+  EXPECT_FALSE(MergeLongImage("jpg", tall, t / "tall"));
+  // A stop request ends the merge.
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(MergeLongImage("png", tall, t / "stopped", &stop));
   TextArray beside;
   FindFiles(t.path(), "*", &beside);
   EXPECT_TRUE(beside.empty());
+  ASSERT_TRUE(MergeLongImage("png", tall, t / "tall"));
+  FindFiles(t.path(), "*", &beside);
+  EXPECT_EQ(beside, TextArray{"tall.png"});
+}
+
+// An existing file of the result's name, the user's or an earlier run's, is never replaced: the
+// first free " - n" name is taken.
+TEST(LongImage, MergeTakesTheFirstFreeName) {
+  TestFolder t;
+  std::string pages = t.MakeFolder("pages");
+  for (int p = 1; p <= 2; ++p) WriteImage(PageName(pages, p, "jpg"), 30, 20, p == 1 ? kRed : kBlue);
+  t.Write("scan.jpg", "the user's");
+  t.Write("scan - 2.jpg", "also the user's");
+  t.MakeFolder("scan - 3.jpg");
+  ASSERT_TRUE(MergeLongImage("jpg", pages, t / "scan"));
+  EXPECT_EQ(ReadWholeFile(t / "scan.jpg"), "the user's");
+  EXPECT_EQ(ReadWholeFile(t / "scan - 2.jpg"), "also the user's");
+  DecodedImage merged = Decode(t / "scan - 4.jpg");
+  ASSERT_TRUE(merged.ok);
+  EXPECT_EQ(merged.height, 40);
+  EXPECT_TRUE(Near(merged.At(15, 30), kBlue));
+  ASSERT_TRUE(MergeLongImage("jpg", pages, t / "scan"));
+  EXPECT_TRUE(Decode(t / "scan - 5.jpg").ok);
+  TextArray beside;
+  FindFiles(t.path(), "*", &beside);
+  SortTextArray(beside);
+  EXPECT_EQ(beside, (TextArray{"scan - 2.jpg", "scan - 4.jpg", "scan - 5.jpg", "scan.jpg"}));
+}
+
+// Pages of black text give a grey PNG; a page in colour, however late, gives an RGB PNG whose every
+// page is as it was.
+TEST(LongImage, PngIsGreyOnlyWhenEveryPageIs) {
+  for (int colourPage : {0, 1, 9}) {
+    SCOPED_TRACE(colourPage);
+    TestFolder t;
+    std::string pages = t.MakeFolder("pages");
+    for (int p = 1; p <= 9; ++p) WritePage(PageName(pages, p), 50, 40, p, p == colourPage ? kRed : RGB(0, 0, 0));
+    ASSERT_TRUE(MergeLongImage("png", pages, t / "long"));
+    ByteArray png;
+    ASSERT_TRUE(ReadFileBytes(t / "long.png", &png));
+    ASSERT_GT(png.size(), 25u);
+    EXPECT_EQ(png[25], colourPage ? 2 : 0);   // colour type: RGB or grey
+    DecodedImage merged = Decode(t / "long.png");
+    ASSERT_TRUE(merged.ok);
+    ASSERT_EQ(merged.height, 360);
+    for (int p = 1; p <= 9; ++p) {
+      EXPECT_EQ(merged.DarkRun(40 * (p - 1) + 12), 4 * p) << p;
+      EXPECT_EQ(merged.At(0, 40 * (p - 1) + 12), p == colourPage ? kRed : RGB(0, 0, 0)) << p;
+      EXPECT_EQ(merged.At(49, 40 * (p - 1) + 39), RGB(255, 255, 255)) << p;
+    }
+  }
+}
+
+// Many pages of A4 at 150 dpi (a canvas of them would take 700 MB) merge with a few pages in
+// memory: the process's peak grows by far less than the image.
+TEST(LongImage, ManyPagesMergeInBoundedMemory) {
+  TestFolder t;
+  std::string pages = t.MakeFolder("pages");
+  const int kPages = 80, kWidth = 1240, kHeight = 1754;
+  for (int p = 1; p <= kPages; ++p) WritePage(PageName(pages, p), kWidth, kHeight, p);
+  PROCESS_MEMORY_COUNTERS before{}, after{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+  ASSERT_TRUE(MergeLongImage("png", pages, t / "long"));
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+  EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (160u << 20))
+      << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
+  ByteArray png;
+  ASSERT_TRUE(ReadFileBytes(t / "long.png", &png));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), kWidth);
+  EXPECT_EQ((png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]), kHeight * kPages);
 }

@@ -129,7 +129,8 @@ TEST_F(PdfRun, LongImageInEveryFormat) {
   EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"长.bmp", "长.jpg", "长.png", "长.tiff"}));
 }
 
-// Pages of another size are stretched to the first page's size; a one-page range gives that page.
+// Pages of another size are stretched to the first page's size; a one-page range gives that page;
+// no earlier file is replaced.
 TEST_F(PdfRun, LongImageOfMixedSizesAndOfOnePage) {
   PdfFixture fixture;
   fixture.pages = 3;
@@ -148,10 +149,12 @@ TEST_F(PdfRun, LongImageOfMixedSizesAndOfOnePage) {
   // dpi) half as long, its middle two thirds as far down.
   EXPECT_NEAR(image.DarkRun(400 + static_cast<int>((kBarTop + kBarHeight / 2) * 2 * 2 / 3)), 16, 2);
 
+  // The earlier long image stays; the new one takes the next free name.
   job = Job(pdf, "png", 72, 3, 3);
   job.longImage = true;
   ASSERT_TRUE(ConvertPdfFile(job));
-  image = Decode(out_ / "mixed.png");
+  EXPECT_EQ(Decode(out_ / "mixed.png").height, 1200);
+  image = Decode(out_ / "mixed - 2.png");
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.width, 200);
   EXPECT_EQ(image.height, 200);

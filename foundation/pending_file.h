@@ -57,14 +57,26 @@ class PendingFile {
     DWORD written = 0;
     return WriteFile(file_.get(), data, size, &written, nullptr) && written == size;
   }
-  bool CommitAs(const std::wstring& fullTarget) {
+  // Writes over bytes written before (a header completed last); later writes append again.
+  bool WriteAt(unsigned long long offset, const void* data, DWORD size) {
+    LARGE_INTEGER at, end{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && Write(data, size) &&
+           SetFilePointerEx(file_.get(), end, nullptr, FILE_END);
+  }
+  bool CommitAs(const std::wstring& fullTarget) { return Commit(fullTarget, MOVEFILE_REPLACE_EXISTING); }
+  // Moves into place only under a name nothing holds: false, with the pending file kept for another
+  // name, when the target exists (GetLastError tells) or the move fails.
+  bool CommitAsNew(const std::wstring& fullTarget) { return Commit(fullTarget, 0); }
+
+ private:
+  bool Commit(const std::wstring& fullTarget, DWORD flags) {
     file_.reset();
-    if (!MoveFileExW(path_.c_str(), SystemPath(fullTarget).c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    if (path_.empty() || !MoveFileExW(path_.c_str(), SystemPath(fullTarget).c_str(), flags)) return false;
     path_.clear();
     return true;
   }
 
- private:
   std::wstring path_;
   UniqueFile file_;
 };

@@ -1,0 +1,31 @@
+// Baseline JPEG written row by row through libjpeg, in C because libjpeg reports errors with
+// longjmp. The rows are 32-bit pixels (blue, green, red, an unused byte); the file goes out in
+// pieces through the caller's write function as libjpeg fills its buffer.
+#pragma once
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Takes size bytes of the file; returns 0 to stop the encoder.
+typedef int (*QhJpegWrite)(void* context, const unsigned char* data, size_t size);
+
+typedef struct QhJpegRows QhJpegRows;
+
+// Starts a width x height image at the given quality (4:2:0, as libjpeg's defaults) and writes its
+// header; null when the size is beyond libjpeg's (65,500 pixels a side), or memory or the write
+// fails.
+QhJpegRows* QhJpegRowsStart(int width, int height, int quality, QhJpegWrite write, void* context);
+// count rows, the first at top and each stride bytes after the one above. Returns 0 on failure or
+// for rows beyond the image's height.
+int QhJpegRowsWrite(QhJpegRows* rows, const unsigned char* top, int count, ptrdiff_t stride);
+// Ends the file once every row is written; returns 0 when rows are missing or the write fails.
+int QhJpegRowsFinish(QhJpegRows* rows);
+// Frees the encoder, finished or not; null is allowed.
+void QhJpegRowsFree(QhJpegRows* rows);
+
+#ifdef __cplusplus
+}
+#endif
