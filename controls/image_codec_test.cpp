@@ -404,6 +404,24 @@ TEST_F(ImageCodec, ReencodeRoundTrips) {
   }
 }
 
+namespace {
+
+// The picture as rows of blue, green, red and an unused byte a pixel, each stride bytes after the
+// one above; the bytes past a row's end and the unused bytes carry garbage.
+ByteArray BgrxRowsOf(const Picture& picture, int stride) {
+  ByteArray rows(static_cast<size_t>(stride) * picture.height, 0x5A);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.at(x, y);
+      unsigned char* to = &rows[static_cast<size_t>(y) * stride + x * 4];
+      to[0] = p[2], to[1] = p[1], to[2] = p[0], to[3] = static_cast<unsigned char>(x * 7);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
 // Rows in memory reach the row encoders as they are: blue, green, red and an unused byte a pixel,
 // each row stride bytes after the one above; the bytes past a row's end and the unused byte carry
 // garbage that must not show. The rows come in blocks (BMP's from the bottom up) and each file
@@ -411,14 +429,7 @@ TEST_F(ImageCodec, ReencodeRoundTrips) {
 TEST_F(ImageCodec, BgrxRowsEncodeWhereTheyAre) {
   Picture blocks = MakeBlocks(40, 24);
   const int stride = 40 * 4 + 12;
-  ByteArray rows(static_cast<size_t>(stride) * 24, 0x5A);
-  for (int y = 0; y < 24; ++y) {
-    for (int x = 0; x < 40; ++x) {
-      const unsigned char* p = blocks.at(x, y);
-      unsigned char* to = &rows[static_cast<size_t>(y) * stride + x * 4];
-      to[0] = p[2], to[1] = p[1], to[2] = p[0], to[3] = static_cast<unsigned char>(x * 7);
-    }
-  }
+  ByteArray rows = BgrxRowsOf(blocks, stride);
   TestFolder folder;
   for (const EncoderCase& c : kEncoderCases) {
     SCOPED_TRACE(c.type);
@@ -498,14 +509,7 @@ TEST_F(ImageCodec, TiffRowsOfManyStripsReadBackExactly) {
 TEST_F(ImageCodec, EncodeBgrxPngGoesGreyWhenEveryPixelIs) {
   Picture blocks = MakeBlocks(40, 24);
   const int stride = 40 * 4 + 12;
-  ByteArray rows(static_cast<size_t>(stride) * 24, 0x5A);
-  for (int y = 0; y < 24; ++y) {
-    for (int x = 0; x < 40; ++x) {
-      const unsigned char* p = blocks.at(x, y);
-      unsigned char* to = &rows[static_cast<size_t>(y) * stride + x * 4];
-      to[0] = p[2], to[1] = p[1], to[2] = p[0], to[3] = static_cast<unsigned char>(x * 7);
-    }
-  }
+  ByteArray rows = BgrxRowsOf(blocks, stride);
   // The program's own PNG writer, for sizes down to one pixel and rows that repeat or do not.
   for (int height : {1, 24}) {
     for (int width : {1, 40}) {
