@@ -105,3 +105,41 @@ void QhJpegRowsFree(QhJpegRows* rows) {
   jpeg_destroy_compress(&rows->info);
   free(rows);
 }
+
+struct DecodeTrap {
+  jmp_buf jump;
+};
+
+static void EscapeDecode(j_common_ptr info) { longjmp(((struct DecodeTrap*)info->client_data)->jump, 1); }
+
+int QhJpegDecodeInto(const unsigned char* data, size_t size, int width, int height, unsigned char* top,
+                     ptrdiff_t stride) {
+  struct jpeg_decompress_struct info;
+  struct jpeg_error_mgr errors;
+  struct DecodeTrap trap;
+  info.err = jpeg_std_error(&errors);
+  errors.error_exit = EscapeDecode;
+  errors.output_message = Silent;
+  info.client_data = &trap;
+  if (setjmp(trap.jump)) {
+    jpeg_destroy_decompress(&info);
+    return -1;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, (unsigned long)size);
+  jpeg_read_header(&info, TRUE);
+  if ((int)info.image_width != width || (int)info.image_height != height ||
+      (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB)) {
+    jpeg_destroy_decompress(&info);
+    return 0;
+  }
+  info.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&info);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = top + (ptrdiff_t)info.output_scanline * stride;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return 1;
+}

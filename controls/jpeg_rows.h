@@ -1,6 +1,7 @@
-// Baseline JPEG written row by row through libjpeg, in C because libjpeg reports errors with
-// longjmp. The rows are 32-bit pixels (blue, green, red, an unused byte); the file goes out in
-// pieces through the caller's write function as libjpeg fills its buffer.
+// JPEG rows through libjpeg, in C because libjpeg reports errors with longjmp: a baseline JPEG
+// written row by row, and a JPEG decoded into rows in place. The rows are 32-bit pixels (blue,
+// green, red, an unused byte); a written file goes out in pieces through the caller's write
+// function as libjpeg fills its buffer.
 #pragma once
 
 #include <stddef.h>
@@ -25,6 +26,12 @@ int QhJpegRowsWrite(QhJpegRows* rows, const unsigned char* top, int count, ptrdi
 int QhJpegRowsFinish(QhJpegRows* rows);
 // Frees the encoder, finished or not; null is allowed.
 void QhJpegRowsFree(QhJpegRows* rows);
+
+// Decodes a JPEG of exactly width x height (grey or colour) straight into 32-bit rows at top, each
+// stride bytes after the one above: 1 when decoded, 0 with nothing written for another size or
+// kind (CMYK), -1 for data libjpeg cannot read. Any thread may call it.
+int QhJpegDecodeInto(const unsigned char* data, size_t size, int width, int height, unsigned char* top,
+                     ptrdiff_t stride);
 
 #ifdef __cplusplus
 }

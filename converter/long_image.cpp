@@ -15,6 +15,7 @@
 
 #include "controls/dib_bitmap.h"
 #include "controls/image_codec.h"
+#include "controls/jpeg_rows.h"
 #include "controls/pixel_scaler.h"
 #include "controls/png_decoder.h"
 #include "controls/png_encoder.h"
@@ -96,10 +97,60 @@ bool CopyBmpInto(const ByteArray& bmp, unsigned char* top, ptrdiff_t stride, int
   return true;
 }
 
-// One page file as width x height 32-bit rows at top. An opaque PNG of that size, which is what
-// the rasteriser writes, is decoded straight into the rows: scaling it would give the same pixels at
-// many times the cost. Any other page goes through LoadScaledPicture (block average). Touches no
-// window, so worker threads run it. False when the file is missing or does not decode.
+// Copies an uncompressed little-endian RGB TIFF of exactly width x height held in one strip, as
+// the rasteriser writes its TIFF pages, into 32-bit rows at top; false for any other TIFF.
+bool CopyPlainTiffInto(const ByteArray& tiff, unsigned char* top, ptrdiff_t stride, int width, int height) {
+  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I' || LittleEndian(&tiff[2], 2) != 42) return false;
+  size_t directory = LittleEndian(&tiff[4], 4);
+  if (directory > tiff.size() - 2) return false;
+  size_t fields = LittleEndian(&tiff[directory], 2);
+  if ((tiff.size() - directory - 2) / 12 < fields) return false;
+  unsigned imageWidth = 0, imageHeight = 0, compression = 1, photometric = 0, samples = 1, planar = 1;
+  unsigned bitsAt = 0, bitsCount = 0, offset = 0, offsets = 0, rowsPerStrip = 0xFFFFFFFF;
+  for (size_t i = 0; i < fields; ++i) {
+    const unsigned char* field = &tiff[directory + 2 + i * 12];
+    unsigned tag = LittleEndian(field, 2), type = LittleEndian(field + 2, 2), count = LittleEndian(field + 4, 4);
+    unsigned value = type == 3 && count == 1 ? LittleEndian(field + 8, 2) : LittleEndian(field + 8, 4);
+    switch (tag) {
+      case 256: imageWidth = value; break;
+      case 257: imageHeight = value; break;
+      case 258: bitsAt = value, bitsCount = count; break;
+      case 259: compression = value; break;
+      case 262: photometric = value; break;
+      case 273: offset = value, offsets = count; break;
+      case 277: samples = value; break;
+      case 278: rowsPerStrip = value; break;
+      case 284: planar = value; break;
+    }
+  }
+  if (static_cast<int>(imageWidth) != width || static_cast<int>(imageHeight) != height || compression != 1 ||
+      photometric != 2 || samples != 3 || planar != 1 || offsets != 1 || rowsPerStrip < imageHeight ||
+      bitsCount != 3 || bitsAt > tiff.size() - 6) {
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (LittleEndian(&tiff[bitsAt + 2 * i], 2) != 8) return false;
+  }
+  size_t rowBytes = static_cast<size_t>(width) * 3;
+  if (offset > tiff.size() || (tiff.size() - offset) / rowBytes < static_cast<size_t>(height)) return false;
+  for (int row = 0; row < height; ++row) {
+    const unsigned char* from = tiff.data() + offset + static_cast<size_t>(row) * rowBytes;
+    unsigned char* to = top + row * stride;
+    for (int column = 0; column < width; ++column, from += 3, to += 4) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+      to[3] = 0xFF;
+    }
+  }
+  return true;
+}
+
+// One page file as width x height 32-bit rows at top. An opaque PNG, a JPEG, a 24-bit BMP or a
+// plain TIFF of that size, which is what the rasteriser writes, goes straight into the rows: scaling it would
+// give the same pixels at many times the cost. Any other page goes through LoadScaledPicture (block
+// average). Touches no window, so worker threads run it. False when the file is missing or does
+// not decode.
 bool DecodePage(const std::string& file, int width, int height, unsigned char* top, ptrdiff_t stride) {
   ByteArray bytes;
   if (!ReadFileBytes(file, &bytes)) return false;
@@ -107,6 +158,15 @@ bool DecodePage(const std::string& file, int width, int height, unsigned char* t
     case OpaquePngResult::kDecoded: return true;
     case OpaquePngResult::kDamaged: return false;
     case OpaquePngResult::kOtherKind: break;
+  }
+  if (bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+    int decoded = QhJpegDecodeInto(bytes.data(), bytes.size(), width, height, top, stride);
+    if (decoded != 0) return decoded > 0;
+  }
+  // 24-bit BMP and plain TIFF pages of the size, as the rasteriser writes them, are already what
+  // the picture route makes.
+  if (CopyBmpInto(bytes, top, stride, width, height) || CopyPlainTiffInto(bytes, top, stride, width, height)) {
+    return true;
   }
   return CopyBmpInto(LoadScaledPicture(bytes, width, height, true), top, stride, width, height);
 }
@@ -345,17 +405,14 @@ class PageRing {
 // The page buffers held at once: together at most this many bytes (but always one), so a long
 // image of rendered pages stays within a small part of a 32-bit process whatever its length.
 constexpr size_t kPageBufferBytes = size_t{96} << 20;
-// A page that goes through the picture route holds several page-sized copies while it decodes:
-// fewer threads decode such pages at once.
-constexpr size_t kPictureRouteThreads = 2;
 
 enum class PassResult { kWritten, kFailed, kNotGrey };
 
 // One pass over the pages into the encoder: kNotGrey when grey was assumed and a page is not.
 PassResult EncodePages(const TextArray& pages, int width, int height, bool grey, RowEncoder& encoder,
-                       bool bottomUp, bool pngPages, const std::atomic<bool>* stop) {
+                       bool bottomUp, const std::atomic<bool>* stop) {
   size_t pageBytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
-  size_t threads = std::min<size_t>(std::min<size_t>(ProcessorCount(), 8), pngPages ? 8 : kPictureRouteThreads);
+  size_t threads = std::min<size_t>(ProcessorCount(), 8);
   size_t buffers = std::max<size_t>(1, std::min<size_t>(kPageBufferBytes / pageBytes, threads + 2));
   buffers = std::min(buffers, pages.size());
   TextArray order = pages;
@@ -450,7 +507,7 @@ bool MergeLongImage(const std::string& format, const std::string& pageFolder, co
     std::unique_ptr<RowEncoder> rows = StartRowEncoder(encoder, width, totalHeight, grey, output);
     if (!rows) return false;
     PassResult result =
-        EncodePages(pages, width, height, grey, *rows, TakesBlocksBottomUp(encoder), format == "png", stop);
+        EncodePages(pages, width, height, grey, *rows, TakesBlocksBottomUp(encoder), stop);
     if (result == PassResult::kNotGrey) {
       grey = false;
       continue;
