@@ -1,7 +1,7 @@
 // Pages of the images-to-PDF run from damaged, turned and extreme photos: a JPEG is embedded only
 // when its data decodes, a photo stands the way its EXIF orientation shows it (checked by
-// rendering the written page with the program folder's pdf.exe), and no image is drawn with a
-// side below one unit.
+// rendering the written page with the program folder's pdf.exe and reading its PNG with libpng),
+// and no image is drawn with a side below one unit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include "converter/image_page_layout.h"
 #include "converter/image_to_pdf_run.h"
 #include "converter/jpeg_check.h"
+#include "foundation/files.h"
 #include "converter/pdf_reader_test_support.h"
 #include "converter/pdf_run.h"
-#include "standins/pdftest/decoded_image.h"
 #include "tests/test_folder.h"
 
 namespace {
@@ -216,17 +216,20 @@ TEST(ImagePages, EveryOrientationRendersAsShown) {
     job.dpi = 72;
     job.first = job.last = "1";
     ASSERT_TRUE(ConvertPdfFile(job));
-    DecodedImage page = DecodeImage(AsWide(AnsiToUtf16(folder / (name + "\\" + name + "_0001.png"))));
-    ASSERT_TRUE(page.ok);
+    ByteArray file;
+    ASSERT_TRUE(ReadFileBytes(folder / (name + "\\" + name + "_0001.png"), &file));
+    DecodedImage page;
+    ASSERT_TRUE(DecodePngPixels(file, &page));
     ASSERT_EQ(page.width, turned ? height : width);
     ASSERT_EQ(page.height, turned ? width : height);
+    const int channels = page.hasAlpha ? 4 : 3;
     auto colourAt = [&](Corner corner) {
       int x = corner == kTopLeft || corner == kBottomLeft ? block / 2 : page.width - block / 2;
       int y = corner == kTopLeft || corner == kTopRight ? block / 2 : page.height - block / 2;
-      COLORREF pixel = page.At(x, y);
-      if (GetRValue(pixel) > 180 && GetGValue(pixel) < 90 && GetBValue(pixel) < 90) return 'r';
-      if (GetBValue(pixel) > 180 && GetRValue(pixel) < 90 && GetGValue(pixel) < 90) return 'b';
-      if (GetRValue(pixel) > 200 && GetGValue(pixel) > 200 && GetBValue(pixel) > 200) return 'w';
+      const unsigned char* rgb = &page.pixels[(static_cast<size_t>(y) * page.width + x) * channels];
+      if (rgb[0] > 180 && rgb[1] < 90 && rgb[2] < 90) return 'r';
+      if (rgb[2] > 180 && rgb[0] < 90 && rgb[1] < 90) return 'b';
+      if (rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200) return 'w';
       return '?';
     };
     for (Corner corner : {kTopLeft, kTopRight, kBottomLeft, kBottomRight}) {

@@ -135,11 +135,11 @@ TEST_F(PdfCore, EveryCipherAndPasswordForm) {
 }
 
 // Each character whose bytes the PDF's Latin encoding has no character for (in UTF-8 or code page
-// 936), alone and all together, and Latin passwords stored in that encoding, for every cipher: the
-// typed password opens it, a wrong one does not.
-TEST_F(PdfCore, EveryCipherAndCharacter) {
+// 936), alone for the older ciphers and all together for every cipher, and Latin passwords stored
+// in that encoding: the typed password opens it, a wrong one does not.
+TEST_F(PdfCore, PasswordsWithUncommonBytes) {
   std::string plain = MakePdf("plain.pdf", PdfFixture());
-  std::vector<EncryptedCase> cases = EveryCipherAndCharacter();
+  std::vector<EncryptedCase> cases = OlderCiphersAndCharacter();
   cases.insert(cases.end(), PasswordsWithUncommonBytes().begin(), PasswordsWithUncommonBytes().end());
   int n = 0;
   for (const EncryptedCase& c : cases) {

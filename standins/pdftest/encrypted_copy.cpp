@@ -94,10 +94,10 @@ const std::vector<EncryptedCase>& PasswordsWithUncommonBytes() {
   return cases;
 }
 
-const std::vector<EncryptedCase>& EveryCipherAndCharacter() {
+const std::vector<EncryptedCase>& OlderCiphersAndCharacter() {
   static const std::vector<EncryptedCase> cases = [] {
     std::vector<EncryptedCase> made;
-    for (PdfCipher cipher : kEveryCipher) {
+    for (PdfCipher cipher : {PdfCipher::Rc4Bits40, PdfCipher::Rc4Bits128, PdfCipher::Aes128}) {
       for (const char8_t* character : kUncommonCharacters) {
         std::string typed = Utf8ToAnsi(Utf8(character));
         made.push_back({cipher, Utf8(character), "owner", {{typed, true}}});

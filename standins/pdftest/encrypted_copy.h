@@ -37,6 +37,7 @@ const std::vector<EncryptedCase>& EveryCipherAndPasswordForm();
 // in the PDF's Latin encoding for the older ciphers, UTF-8 for AES-256.
 const std::vector<EncryptedCase>& PasswordsWithUncommonBytes();
 
-// The same one character at a time: each of those characters alone as the user password, in both
-// forms, and each Latin password alone, for every cipher.
-const std::vector<EncryptedCase>& EveryCipherAndCharacter();
+// The same one character at a time, for the older ciphers (RC4 and AES-128), whose passwords the
+// renderer converted: each of those characters alone as the user password, in both forms, and each
+// Latin password alone.
+const std::vector<EncryptedCase>& OlderCiphersAndCharacter();
