@@ -1,5 +1,6 @@
 #include "converter/image_to_pdf_run.h"
 
+#include <atomic>
 #include <vector>
 
 #include "controls/image_codec.h"
@@ -47,35 +48,75 @@ void ShowStatus(Ctl list, int row, bool done) {
   }
 }
 
+enum RowOutcome { kWaiting = 0, kDone = 1, kFailed = 2 };
+
+// A run as its worker and the window share it: the listed paths and the settings, read from the
+// window before the worker starts, and what the worker has done so far, which the window shows.
+struct ImageRun {
+  explicit ImageRun(size_t rows) : outcomes(rows) {}
+  std::vector<std::string> paths;
+  ImageToPdfSettings settings;
+  std::vector<std::atomic<int>> outcomes;   // RowOutcome of each row
+  std::atomic<int> reached{-1};             // the row being worked on
+  std::atomic<bool> stop{false};            // 停止执行: no image after the one in hand
+};
+
+// The run in progress, while one works.
+ImageRun* activeRun = nullptr;
+
 // One document per image; each row shows its own result.
-void ConvertEachImage(Ctl list, const ImageToPdfSettings& settings) {
-  for (int row = 0; row < ListRowCount(list); ++row) {
-    std::string path = ListCellText(list, row, ImageColPath);
+void ConvertEachImage(ImageRun& run) {
+  for (size_t row = 0; row < run.paths.size() && !run.stop; ++row) {
+    run.reached = static_cast<int>(row);
+    const std::string& path = run.paths[row];
     PdfDocument document;
-    bool done = AddImagePage(document, path, settings);
-    ListEnsureVisible(list, row);
-    done = done && document.Save(OutputName(path, settings));
-    ShowStatus(list, row, done);
+    bool done = AddImagePage(document, path, run.settings) && document.Save(OutputName(path, run.settings));
+    run.outcomes[row] = done ? kDone : kFailed;
   }
 }
 
 // One document for the list, named after row 0. A row whose image fails adds no page and the
-// others still make theirs; the rows show their result once the document is written.
-void ConvertIntoOneDocument(Ctl list, const ImageToPdfSettings& settings) {
-  std::string name = OutputName(ListCellText(list, 0, ImageColPath), settings);
+// others still make theirs; the rows show their result once the document is written. A stopped run
+// writes no document.
+void ConvertIntoOneDocument(ImageRun& run) {
+  std::string name = OutputName(run.paths[0], run.settings);
   PdfDocument document;
   std::vector<bool> added;
-  for (int row = 0; row < ListRowCount(list); ++row) {
-    bool done = AddImagePage(document, ListCellText(list, row, ImageColPath), settings);
+  for (size_t row = 0; row < run.paths.size(); ++row) {
+    if (run.stop) return;
+    run.reached = static_cast<int>(row);
+    bool done = AddImagePage(document, run.paths[row], run.settings);
     if (!done) document.ClearError();
     added.push_back(done);
-    ListEnsureVisible(list, row);
   }
   bool anyPage = false;
   for (bool done : added) anyPage = anyPage || done;
   bool saved = anyPage && document.Save(name);
-  for (size_t row = 0; row < added.size(); ++row) ShowStatus(list, static_cast<int>(row), added[row] && saved);
+  for (size_t row = 0; row < added.size(); ++row) run.outcomes[row] = added[row] && saved ? kDone : kFailed;
 }
+
+// Shows on the list what the worker has done since the last look: the row it works on scrolled into
+// view, and the status of every row it finished.
+class RunProgressView {
+ public:
+  RunProgressView(Ctl list, const ImageRun& run) : list_(list), run_(run), shown_(run.outcomes.size(), kWaiting) {}
+  void Show() {
+    int reached = run_.reached;
+    if (reached != scrolled_) ListEnsureVisible(list_, scrolled_ = reached);
+    for (size_t row = 0; row < shown_.size(); ++row) {
+      int outcome = run_.outcomes[row];
+      if (outcome == shown_[row]) continue;
+      ShowStatus(list_, static_cast<int>(row), outcome == kDone);
+      shown_[row] = outcome;
+    }
+  }
+
+ private:
+  Ctl list_;
+  const ImageRun& run_;
+  std::vector<int> shown_;
+  int scrolled_ = -1;
+};
 
 }  // namespace
 
@@ -109,19 +150,35 @@ bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToP
 }
 
 void ImageToPdfWindow_StartClicked(Event&) {
+  if (activeRun) return;
   Ctl list = WindowControl("超级列表框1");
-  if (ListRowCount(list) == 0) {
+  int rows = ListRowCount(list);
+  if (rows == 0) {
     MsgBox("请添加需要处理的文件。", "信息提示", MB_OK);
     return;
   }
   if (ListCellText(list, 0, ImageColPath).empty()) return;
   SetImageRunButtons("禁止");
-  ImageToPdfSettings settings = ReadSettings();
-  if (settings.oneDocument) {
-    ConvertIntoOneDocument(list, settings);
-  } else {
-    ConvertEachImage(list, settings);
-  }
+  ImageRun run(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) run.paths.push_back(ListCellText(list, row, ImageColPath));
+  run.settings = ReadSettings();
+  // The images are converted off the UI thread, so the window paints and answers meanwhile; the
+  // list is disabled with the buttons, so the rows stay as they were read until the run ends.
+  SetEnabled(list, false);
+  activeRun = &run;
+  RunProgressView view(list, run);
+  bool goesOn = RunWhileAnswering(
+      [&run] { run.settings.oneDocument ? ConvertIntoOneDocument(run) : ConvertEachImage(run); },
+      [&view] { view.Show(); }, [&run] { run.stop = true; });
+  activeRun = nullptr;
+  if (!goesOn) return;   // the program is ending: its windows are gone
   MessageBoxTimed("执行已完成！", 0, std::string("信息提示"), FormWindow(ImageToPdfWindowRef));
+  SetEnabled(list, true);
   SetImageRunButtons("正常");
+}
+
+bool StopImageToPdfRun() {
+  if (!activeRun) return false;
+  activeRun->stop = true;
+  return true;
 }

@@ -1,5 +1,6 @@
 // The run of the images-to-PDF window: each listed PNG or JPEG image becomes a page, in one PDF
-// per image or one for the whole list. It works on the user-interface thread from start to end.
+// per image or one for the whole list. The images are converted on a worker thread while the window
+// goes on answering, its buttons and list disabled.
 #pragma once
 
 #include <string>
@@ -24,3 +25,6 @@ bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToP
 
 // The handler of 开始执行.
 void ImageToPdfWindow_StartClicked(Event& event);
+// 停止执行 during a run: the run ends after the image in hand (in one document for the list, no
+// document is written) and then gives the buttons back. False when no run works.
+bool StopImageToPdfRun();

@@ -268,8 +268,34 @@ TEST_F(PdfRun, ASecondRunReplacesTheEarlierPages) {
   std::string pdf = MakePdf("b.pdf", fixture);
   ASSERT_TRUE(ConvertPdfFile(Job(pdf, "png", 72, 1, 3)));
   ASSERT_TRUE(ConvertPdfFile(Job(pdf, "jpg", 72, 2, 2)));
-  EXPECT_EQ(EntriesOf(out_ / "b\\"), TextArray{"b_0002.jpg"});
-  EXPECT_EQ(FoldersIn(out_.path()), TextArray{"b"});
+  EXPECT_EQ(TreeOf(out_.path()), (TextArray{"b\\", "b\\b_0002.jpg"}));
+}
+
+// A run that fails after an earlier one of the same PDF, in every mode, leaves the earlier result
+// byte for byte and nothing of its own: no folder, no file, no work folder.
+TEST_F(PdfRun, AFailedRunLeavesTheEarlierResultAndNothingOfItsOwn) {
+  PdfFixture fixture;
+  fixture.pages = 3;
+  std::string pdf = MakePdf("c.pdf", fixture);
+  const struct {
+    bool longImage, imageOnlyPdf;
+  } modes[] = {{false, false}, {true, false}, {false, true}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(std::to_string(mode.longImage) + std::to_string(mode.imageOnlyPdf));
+    PdfRowJob job = Job(pdf, "png", 72, 1, 2);
+    job.longImage = mode.longImage;
+    job.imageOnlyPdf = mode.imageOnlyPdf;
+    ASSERT_TRUE(ConvertPdfFile(job));
+    TextArray tree = TreeOf(out_.path());
+    std::vector<std::string> contents;
+    for (const std::string& entry : tree) contents.push_back(ReadWholeFile(out_ / entry));
+    // Pages past the end of the document: pdf.exe fails.
+    job.first = "2";
+    job.last = "9";
+    EXPECT_FALSE(ConvertPdfFile(job));
+    ASSERT_EQ(TreeOf(out_.path()), tree);
+    for (size_t i = 0; i < tree.size(); ++i) EXPECT_EQ(ReadWholeFile(out_ / tree[i]), contents[i]) << tree[i];
+  }
 }
 
 // The password reaches pdf.exe; without it, or with a wrong one, the row fails and leaves nothing.
@@ -289,7 +315,7 @@ TEST_F(PdfRun, PasswordsAndFailures) {
     EXPECT_FALSE(ConvertPdfFile(job));
     EXPECT_FALSE(FileExists(out_ / "locked.png"));
   }
-  EXPECT_TRUE(EntriesOf(out_ / "locked\\").empty());
+  EXPECT_TRUE(TreeOf(out_.path()).empty());
   job.password = fixture.userPassword;
   job.longImage = false;
   ASSERT_TRUE(ConvertPdfFile(job));
