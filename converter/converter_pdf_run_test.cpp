@@ -375,34 +375,37 @@ TEST_F(PdfRunTest, ASecondRunReplacesTheFirstPagesOnlyWhenItSucceeds) {
 // window answers the driver within a second and holds the run's buttons; the PDF is as ever.
 TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
   PdfFixture fixture;
-  fixture.pages = 12;
+  fixture.pages = 30;
   std::string pdf = MakePdf("long.pdf", fixture);
   ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
   ASSERT_TRUE(DropFiles(list_, {pdf}));
   ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
   ASSERT_TRUE(SelectComboItem(Find("图片品质"), 5));   // 600 dpi
+  ULONGLONG started = GetTickCount64();
   ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return RunButtonsHeld(); }));
   ULONGLONG slowest = 0;
-  int looks = 0, held = 0;
+  int looks = 0, released = 0;
   ASSERT_TRUE(WaitUntil([&] {
     ULONGLONG asked = GetTickCount64();
     std::string status = Status(0);
     slowest = std::max(slowest, GetTickCount64() - asked);
     if (status != "等待处理") return true;
     ++looks;
-    if (RunButtonsHeld()) ++held;
+    // Buttons given back while the row still works (its status read again after them) are a fault.
+    if (!RunButtonsHeld() && Status(0) == "等待处理") ++released;
     return false;
   }, 120000));
   EXPECT_EQ(Status(0), "转换成功");
-  EXPECT_LT(slowest, 1000u);
-  EXPECT_GT(looks, 0);
-  EXPECT_EQ(held, looks);
+  EXPECT_LT(slowest, 1000u) << "the run took " << GetTickCount64() - started << " ms";
+  EXPECT_GT(looks, 10);
+  EXPECT_EQ(released, 0);
   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
   EXPECT_EQ(TreeOf(folder_.path()), (TextArray{"long - 2.pdf", "long.pdf"}));
   auto written = ReadWrittenPdf(folder_ / "long - 2.pdf");
   ASSERT_TRUE(written);
-  ASSERT_EQ(written->size(), 12u);
+  ASSERT_EQ(written->size(), 30u);
   for (const WrittenPage& page : *written) {
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].width, 1667);   // 200 points at 600 dpi

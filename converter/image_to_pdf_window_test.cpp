@@ -247,44 +247,50 @@ TEST_F(ImageToPdfWindowTest, AnEmptyListAsksForFiles) {
   EXPECT_TRUE(IsWindowEnabled(Find("添加文件")));
 }
 
-// Many large photos, one PDF each: all through the run the window answers the driver within a
-// second, with its buttons and list disabled until the closing box is answered; every photo goes
-// into its PDF unchanged.
+// Many large photos and a few large scans, one PDF each: all through the run the window answers the
+// driver within a second, with its buttons and list disabled until the closing box is answered;
+// every photo goes into its PDF unchanged, every scan with its pixels.
 TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
   constexpr int kPhotos = 80;
   const ByteArray photo = EncodeTestJpeg(3000, 2000);
   std::vector<std::string> paths;
   for (int i = 0; i < kPhotos; ++i) paths.push_back(WriteFile("photo " + std::to_string(100 + i) + ".jpg", photo));
-  ASSERT_TRUE(Drop(paths, kPhotos));
+  // Large PNG scans at the end, which are decoded and compressed again, make the run long.
+  constexpr int kScans = 6;
+  const ByteArray scan = EncodeTestPng(2500, 2500, 3);
+  for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
+  ASSERT_TRUE(Drop(paths, kPhotos + kScans));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
-  ASSERT_TRUE(ClickControl(Find("开始执行")));
   auto held = [&] {
     for (const char* name : {"清空列表", "添加文件夹", "添加文件", "开始执行"}) {
       if (IsWindowEnabled(Find(name))) return false;
     }
     return !IsWindowEnabled(list_) && IsWindowEnabled(Find("停止执行"));
   };
+  ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil(held));
   ULONGLONG slowest = 0;
-  int looks = 0, heldLooks = 0;
+  int looks = 0, released = 0;
   HWND box = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
     ULONGLONG asked = GetTickCount64();
-    ReadListCell(list_, kPhotos - 1, 3);
+    ReadListCell(list_, kPhotos + kScans - 1, 3);
     slowest = std::max(slowest, GetTickCount64() - asked);
     if ((box = FindMessageBox(converter_.pid())) != nullptr) return true;
     ++looks;
-    if (held()) ++heldLooks;
+    if (!held()) ++released;
     return false;
   }, 120000));
-  EXPECT_LT(slowest, 1000u);
-  EXPECT_GT(looks, 0);
-  EXPECT_EQ(heldLooks, looks);
+  EXPECT_LT(slowest, 1000u) << "the run took " << GetTickCount64() - started << " ms";
+  EXPECT_GT(looks, 10);
+  EXPECT_EQ(released, 0);
   EXPECT_TRUE(held()) << "while the closing box is up";
   EXPECT_EQ(MessageBoxText(box), "执行已完成！");
   PressDialogButtonId(box, IDOK);
   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")); }));
   EXPECT_FALSE(IsWindowEnabled(Find("停止执行")));
-  EXPECT_EQ(Column(3), std::vector<std::string>(kPhotos, "已转换"));
+  EXPECT_EQ(Column(3), std::vector<std::string>(kPhotos + kScans, "已转换"));
   for (int i = 0; i < kPhotos; i += 13) {
     auto pdf = ReadWrittenPdf(folder() / ("photo " + std::to_string(100 + i) + ".pdf"));
     ASSERT_TRUE(pdf) << i;
@@ -297,4 +303,8 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
     EXPECT_TRUE(FileExists(folder() / (name + ".pdf"))) << name;
     EXPECT_FALSE(FileExists(folder() / (name + " - 2.pdf"))) << name;
   }
+  auto scanPdf = ReadWrittenPdf(folder() / "scan 5.pdf");
+  ASSERT_TRUE(scanPdf);
+  ASSERT_EQ(scanPdf->size(), 1u);
+  EXPECT_EQ(scanPdf->at(0).images.at(0).decoded, TestPixels(2500, 2500, 3));
 }

@@ -3,6 +3,8 @@
 // from the window before the row starts, so this part touches no control.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 struct PdfRowJob {

@@ -76,9 +76,11 @@ bool SwapPages(const std::string& pageFolder, const std::vector<std::string>& ea
                const std::vector<std::string>& pages) {
   std::string aside = workFolder + "\\earlier";
   if (!earlier.empty() && !CreateDirectoryW(WidePath(aside).c_str(), nullptr)) return false;
-  if (!MoveAll(earlier, pageFolder, aside)) return false;
-  if (MoveAll(pages, workFolder, pageFolder)) return true;
-  MoveAll(earlier, aside, pageFolder);
+  if (MoveAll(earlier, pageFolder, aside)) {
+    if (MoveAll(pages, workFolder, pageFolder)) return true;
+    MoveAll(earlier, aside, pageFolder);
+  }
+  RemoveDirectoryW(WidePath(aside).c_str());
   return false;
 }
 

@@ -88,8 +88,8 @@ TEST(PdfRunPlan, WorkFoldersAreNewBesideTheOutputAndGoAfterTheRun) {
     second = two.path();
     ASSERT_FALSE(first.empty());
     EXPECT_NE(first, second);
-    EXPECT_EQ(GetDirectoryPart(first), out);
-    EXPECT_EQ(GetDirectoryPart(second), out);
+    EXPECT_EQ(first, out + GetFileName(first, true));
+    EXPECT_EQ(second, out + GetFileName(second, true));
     EXPECT_EQ(IsDirectory(first), 1);
     t.Write("输出 甲\\" + GetFileName(first, true) + "\\inner\\a_0001.png");
   }

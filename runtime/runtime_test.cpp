@@ -367,6 +367,58 @@ TEST_F(Runtime, WritesFromAWorkerHappenOnTheUiThread) {
   EXPECT_EQ(GetTabPage(tab), 1);
 }
 
+// The work runs on another thread while this one goes on taking messages: a click posted meanwhile
+// is handled before the work ends, the worker's writes come through, and what the worker publishes
+// is shown along the way and once more at the end.
+TEST_F(Runtime, WorkOffTheUiThreadLeavesTheWindowAnswering) {
+  FormRef form = Load();
+  Ctl button = Control(form, "按钮1"), bar = Control(form, "进度条1");
+  std::atomic<int> step{0};
+  std::atomic<bool> clickSeen{false};
+  DWORD workedOn = 0;
+  int shows = 0, lastShown = -1;
+  bool goesOn = RunWhileAnswering(
+      [&] {
+        workedOn = GetCurrentThreadId();
+        PostMessageA(ControlWindow(button), BM_CLICK, 0, 0);
+        SetProgress(bar, 40);
+        // Until the UI thread has handled the click: it takes messages while the work goes on.
+        for (int i = 0; i < 500 && !clickSeen; ++i) Sleep(10);
+        step = 2;
+      },
+      [&] {
+        ++shows;
+        lastShown = step;
+        if (!seen.kinds.empty()) clickSeen = true;
+      });
+  EXPECT_TRUE(goesOn);
+  EXPECT_NE(workedOn, GetCurrentThreadId());
+  EXPECT_TRUE(clickSeen);
+  EXPECT_EQ(GetProgress(bar), 40);
+  EXPECT_GE(shows, 1);
+  EXPECT_EQ(lastShown, 2);
+}
+
+// A quit arriving during the work (the last window went): no more messages are taken, ending asks
+// the work to stop, and the quit is left for the main loop.
+TEST(RuntimeServices, AQuitDuringTheWorkAsksItToStop) {
+  DWORD ui = GetCurrentThreadId();
+  std::atomic<bool> stop{false};
+  bool stopped = false;
+  bool goesOn = RunWhileAnswering(
+      [&] {
+        PostThreadMessageA(ui, WM_QUIT, 7, 0);
+        for (int i = 0; i < 1000 && !stop; ++i) Sleep(10);
+        stopped = stop;
+      },
+      {}, [&] { stop = true; });
+  EXPECT_FALSE(goesOn);
+  EXPECT_TRUE(stopped);
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 7u);
+}
+
 // A worker's reads are made on the UI thread, after the writes it queued before them.
 TEST_F(Runtime, ReadsFromAWorkerAreMadeOnTheUiThread) {
   FormRef form = Load();
