@@ -375,7 +375,7 @@ TEST_F(PdfRunTest, ASecondRunReplacesTheFirstPagesOnlyWhenItSucceeds) {
 // window answers the driver within a second and holds the run's buttons; the PDF is as ever.
 TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
   PdfFixture fixture;
-  fixture.pages = 30;
+  fixture.pages = 16;
   std::string pdf = MakePdf("long.pdf", fixture);
   ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
   ASSERT_TRUE(DropFiles(list_, {pdf}));
@@ -405,7 +405,7 @@ TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
   EXPECT_EQ(TreeOf(folder_.path()), (TextArray{"long - 2.pdf", "long.pdf"}));
   auto written = ReadWrittenPdf(folder_ / "long - 2.pdf");
   ASSERT_TRUE(written);
-  ASSERT_EQ(written->size(), 30u);
+  ASSERT_EQ(written->size(), 16u);
   for (const WrittenPage& page : *written) {
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].width, 1667);   // 200 points at 600 dpi

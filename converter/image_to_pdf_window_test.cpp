@@ -259,7 +259,8 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
   constexpr int kScans = 6;
   const ByteArray scan = EncodeTestPng(2500, 2500, 3);
   for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
-  ASSERT_TRUE(Drop(paths, kPhotos + kScans));
+  ASSERT_TRUE(DropFiles(list_, paths));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == kPhotos + kScans; }, 60000));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
   auto held = [&] {
     for (const char* name : {"清空列表", "添加文件夹", "添加文件", "开始执行"}) {
@@ -307,4 +308,33 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
   ASSERT_TRUE(scanPdf);
   ASSERT_EQ(scanPdf->size(), 1u);
   EXPECT_EQ(scanPdf->at(0).images.at(0).decoded, TestPixels(2500, 2500, 3));
+}
+
+// 停止执行 during a run: the image in hand is finished and no other is begun; the closing box comes,
+// then the buttons and the list come back.
+TEST_F(ImageToPdfWindowTest, StopEndsTheRunAfterTheImageInHand) {
+  constexpr int kScans = 6;
+  const ByteArray scan = EncodeTestPng(2500, 2500, 3);
+  std::vector<std::string> paths;
+  for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
+  ASSERT_TRUE(Drop(paths, kScans));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return ReadListCell(list_, 0, 3) == "已转换"; }, 60000));
+  ASSERT_TRUE(ClickControl(Find("停止执行")));
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }, 60000));
+  EXPECT_EQ(MessageBoxText(box), "执行已完成！");
+  PressDialogButtonId(box, IDOK);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")); }));
+  EXPECT_FALSE(IsWindowEnabled(Find("停止执行")));
+  std::vector<std::string> statuses = Column(3);
+  size_t done = std::count(statuses.begin(), statuses.end(), "已转换");
+  ASSERT_GE(done, 1u);
+  ASSERT_LT(done, static_cast<size_t>(kScans)) << "the stop came after the last image";
+  for (int i = 0; i < kScans; ++i) {
+    bool converted = static_cast<size_t>(i) < done;
+    EXPECT_EQ(statuses[i], converted ? "已转换" : "等待处理") << i;
+    EXPECT_EQ(FileExists(folder() / ("scan " + std::to_string(i) + ".pdf")), converted ? 1 : 0) << i;
+  }
 }

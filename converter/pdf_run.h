@@ -1,6 +1,6 @@
-// One PDF of the PDF job converted: its pages rendered by pdf.exe into a page folder, then left as
-// page files, stacked into a long image, or packed into an image-only PDF. The settings are read
-// from the window before the row starts, so this part touches no control.
+// One PDF of the PDF job converted: its pages rendered by pdf.exe into a work folder of its own, then
+// moved into place as page files, stacked into a long image, or packed into an image-only PDF. The
+// settings are read from the window before the row starts, so this part touches no control.
 #pragma once
 
 #include <windows.h>
