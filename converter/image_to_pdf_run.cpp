@@ -1,11 +1,13 @@
 #include "converter/image_to_pdf_run.h"
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "controls/image_codec.h"
 #include "controls/message_box_timed.h"
 #include "converter/globals.h"
+#include "converter/image_orientation.h"
 #include "converter/image_page_layout.h"
 #include "converter/image_to_pdf_window.h"
 #include "foundation/files.h"
@@ -48,13 +50,31 @@ void ShowStatus(Ctl list, int row, bool done) {
   }
 }
 
+// The image drawn into the layout's rectangle turned and mirrored as it is shown; libharu's own
+// draw call knows no turns, so the placement goes in as a matrix of its own.
+void DrawShownImage(HPDF_Page page, HPDF_Image image, int orientation, const ImagePageLayout& layout) {
+  PlacementMatrix m = OrientedPlacement(orientation, layout.x, layout.y, layout.width, layout.height);
+  HPDF_Page_GSave(page);
+  HPDF_Page_Concat(page, static_cast<HPDF_REAL>(m.a), static_cast<HPDF_REAL>(m.b), static_cast<HPDF_REAL>(m.c),
+                   static_cast<HPDF_REAL>(m.d), static_cast<HPDF_REAL>(m.e), static_cast<HPDF_REAL>(m.f));
+  HPDF_Page_ExecuteXObject(page, image);
+  HPDF_Page_GRestore(page);
+}
+
+// The paths of the list's rows, read before the workers that read the files start.
+std::vector<std::string> RowPaths(Ctl list) {
+  std::vector<std::string> paths;
+  for (int row = 0; row < ListRowCount(list); ++row) paths.push_back(ListCellText(list, row, ImageColPath));
+  return paths;
+}
+
 enum RowOutcome { kWaiting = 0, kDone = 1, kFailed = 2 };
 
 // A run as its worker and the window share it: the listed paths and the settings, read from the
 // window before the worker starts, and what the worker has done so far, which the window shows.
 struct ImageRun {
-  explicit ImageRun(size_t rows) : outcomes(rows) {}
-  std::vector<std::string> paths;
+  explicit ImageRun(std::vector<std::string> rowPaths) : paths(std::move(rowPaths)), outcomes(paths.size()) {}
+  const std::vector<std::string> paths;
   ImageToPdfSettings settings;
   std::vector<std::atomic<int>> outcomes;   // RowOutcome of each row
   std::atomic<int> reached{-1};             // the row being worked on
@@ -66,11 +86,12 @@ ImageRun* activeRun = nullptr;
 
 // One document per image; each row shows its own result.
 void ConvertEachImage(ImageRun& run) {
+  ImageReadAhead files(run.paths);
   for (size_t row = 0; row < run.paths.size() && !run.stop; ++row) {
     run.reached = static_cast<int>(row);
-    const std::string& path = run.paths[row];
     PdfDocument document;
-    bool done = AddImagePage(document, path, run.settings) && document.Save(OutputName(path, run.settings));
+    bool done = AddImagePage(document, files.Take(row), run.settings) &&
+                document.Save(OutputName(run.paths[row], run.settings));
     run.outcomes[row] = done ? kDone : kFailed;
   }
 }
@@ -82,10 +103,11 @@ void ConvertIntoOneDocument(ImageRun& run) {
   std::string name = OutputName(run.paths[0], run.settings);
   PdfDocument document;
   std::vector<bool> added;
+  ImageReadAhead files(run.paths);
   for (size_t row = 0; row < run.paths.size(); ++row) {
     if (run.stop) return;
     run.reached = static_cast<int>(row);
-    bool done = AddImagePage(document, run.paths[row], run.settings);
+    bool done = AddImagePage(document, files.Take(row), run.settings);
     if (!done) document.ClearError();
     added.push_back(done);
   }
@@ -121,11 +143,19 @@ class RunProgressView {
 }  // namespace
 
 bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings) {
-  std::string kind = DetectImageType(path);
-  ByteArray bytes;
+  return AddImagePage(document, ReadImageFile(path), settings);
+}
+
+bool AddImagePage(PdfDocument& document, const ReadImage& file, const ImageToPdfSettings& settings) {
   HPDF_Image image = nullptr;
-  if ((kind == "JPEG" || kind == "PNG") && ReadFileBytes(path, &bytes)) {
-    image = kind == "JPEG" ? AddJpegImage(document, bytes) : AddPngImage(document, bytes);
+  if (file.kind == "JPEG" && !file.jpegDecodes) {
+    if (document.ok()) PdfWriterErrorHandler(HPDF_INVALID_JPEG_DATA, 0, &document);
+    return false;
+  }
+  if (file.kind == "JPEG") {
+    image = AddJpegImage(document, file.bytes);
+  } else if (file.kind == "PNG" && !file.bytes.empty()) {
+    image = AddPngImage(document, file.bytes);
   }
   if (!image) {
     if (document.ok()) PdfWriterErrorHandler(HPDF_INVALID_IMAGE, 0, &document);
@@ -133,6 +163,8 @@ bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToP
   }
   int width = static_cast<int>(HPDF_Image_GetWidth(image));
   int height = static_cast<int>(HPDF_Image_GetHeight(image));
+  // The page is laid out for the image as it is shown, a photo taken upright standing upright.
+  if (OrientationSwapsSides(file.orientation)) std::swap(width, height);
   ImagePageLayout layout = LayOutImagePage(width, height, settings.pageSize, settings.orientation, settings.margins);
   // A page libharu would refuse is not added at all, so that no empty page stays behind.
   for (int side : {layout.pageWidth, layout.pageHeight}) {
@@ -144,23 +176,20 @@ bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToP
   HPDF_Page page = HPDF_AddPage(document.get());
   HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(layout.pageWidth));
   HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(layout.pageHeight));
-  HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(layout.x), static_cast<HPDF_REAL>(layout.y),
-                      static_cast<HPDF_REAL>(layout.width), static_cast<HPDF_REAL>(layout.height));
+  DrawShownImage(page, image, file.orientation, layout);
   return document.ok();
 }
 
 void ImageToPdfWindow_StartClicked(Event&) {
   if (activeRun) return;
   Ctl list = WindowControl("超级列表框1");
-  int rows = ListRowCount(list);
-  if (rows == 0) {
+  if (ListRowCount(list) == 0) {
     MsgBox("请添加需要处理的文件。", "信息提示", MB_OK);
     return;
   }
   if (ListCellText(list, 0, ImageColPath).empty()) return;
   SetImageRunButtons("禁止");
-  ImageRun run(static_cast<size_t>(rows));
-  for (int row = 0; row < rows; ++row) run.paths.push_back(ListCellText(list, row, ImageColPath));
+  ImageRun run(RowPaths(list));
   run.settings = ReadSettings();
   // The images are converted off the UI thread, so the window paints and answers meanwhile; the
   // list is disabled with the buttons, so the rows stay as they were read until the run ends.
