@@ -293,8 +293,9 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
   EXPECT_TRUE(held()) << "while the closing box is up";
   EXPECT_EQ(MessageBoxText(box), "执行已完成！");
   PressDialogButtonId(box, IDOK);
-  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")); }));
-  EXPECT_FALSE(IsWindowEnabled(Find("停止执行")));
+  EXPECT_TRUE(WaitUntil([&] {
+    return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")) && !IsWindowEnabled(Find("停止执行"));
+  }));
   EXPECT_EQ(Column(3), std::vector<std::string>(kPhotos + kScans, "已转换"));
   for (int i = 0; i < kPhotos; i += 13) {
     auto pdf = ReadWrittenPdf(folder() / ("photo " + std::to_string(100 + i) + ".pdf"));
@@ -330,8 +331,9 @@ TEST_F(ImageToPdfWindowTest, StopEndsTheRunAfterTheImageInHand) {
   ASSERT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }, 60000));
   EXPECT_EQ(MessageBoxText(box), "执行已完成！");
   PressDialogButtonId(box, IDOK);
-  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")); }));
-  EXPECT_FALSE(IsWindowEnabled(Find("停止执行")));
+  EXPECT_TRUE(WaitUntil([&] {
+    return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")) && !IsWindowEnabled(Find("停止执行"));
+  }));
   std::vector<std::string> statuses = Column(3);
   size_t done = std::count(statuses.begin(), statuses.end(), "已转换");
   ASSERT_GE(done, 1u);

@@ -368,11 +368,11 @@ TEST_F(Runtime, WritesFromAWorkerHappenOnTheUiThread) {
 }
 
 // The work runs on another thread while this one goes on taking messages: a click posted meanwhile
-// is handled before the work ends, the worker's writes come through, and what the worker publishes
-// is shown along the way and once more at the end.
+// is handled before the work ends, and what the worker publishes is shown along the way and once
+// more at the end.
 TEST_F(Runtime, WorkOffTheUiThreadLeavesTheWindowAnswering) {
   FormRef form = Load();
-  Ctl button = Control(form, "按钮1"), bar = Control(form, "进度条1");
+  Ctl button = Control(form, "按钮1");
   std::atomic<int> step{0};
   std::atomic<bool> clickSeen{false};
   DWORD workedOn = 0;
@@ -381,7 +381,6 @@ TEST_F(Runtime, WorkOffTheUiThreadLeavesTheWindowAnswering) {
       [&] {
         workedOn = GetCurrentThreadId();
         PostMessageA(ControlWindow(button), BM_CLICK, 0, 0);
-        SetProgress(bar, 40);
         // Until the UI thread has handled the click: it takes messages while the work goes on.
         for (int i = 0; i < 500 && !clickSeen; ++i) Sleep(10);
         step = 2;
@@ -394,7 +393,6 @@ TEST_F(Runtime, WorkOffTheUiThreadLeavesTheWindowAnswering) {
   EXPECT_TRUE(goesOn);
   EXPECT_NE(workedOn, GetCurrentThreadId());
   EXPECT_TRUE(clickSeen);
-  EXPECT_EQ(GetProgress(bar), 40);
   EXPECT_GE(shows, 1);
   EXPECT_EQ(lastShown, 2);
 }
