@@ -11,6 +11,7 @@
 #include "standins/pdftest/decoded_image.h"
 #include "standins/pdftest/pdf_fixtures.h"
 #include "tests/test_folder.h"
+#include "tests/test_share.h"
 
 namespace {
 
@@ -233,6 +234,31 @@ TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
     }
   }
   EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"图 一 - 2.pdf", "图 一 - 3.pdf", "图 一.pdf"}));
+}
+
+// With the output on a network share, long images and image-only PDFs land there and the run's
+// work folder of page images goes afterwards, as on a drive.
+TEST_F(PdfRun, ResultsOnANetworkShareLeaveNoWorkFolder) {
+  TestShare share;
+  if (!share.ok()) GTEST_SKIP() << "no share to test with";
+  PdfFixture fixture;
+  fixture.pages = 2;
+  std::string pdf = MakePdf("共享.pdf", fixture);
+  PdfRowJob job = Job(pdf, "png", 72, 1, 2);
+  job.outputFolder = share.path();
+  job.longImage = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  job.longImage = false;
+  job.imageOnlyPdf = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  DecodedImage image = Decode(share.path() + "共享.png");
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.height, 400);
+  auto written = ReadWrittenPdf(share.path() + "共享.pdf");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 2u);
+  EXPECT_TRUE(FoldersIn(share.path()).empty());
+  EXPECT_EQ(EntriesOf(share.served()), (TextArray{"共享.pdf", "共享.png"}));
 }
 
 // A locked PDF without its password, and pages too wide for a PDF page (over 14400 points at one
