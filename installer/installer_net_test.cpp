@@ -5,9 +5,7 @@
 
 #include <atomic>
 
-#include "foundation/json_document.h"
 #include "installer/installer_test_support.h"
-#include "setup/setup_cipher.h"
 #include "tests/test_http_server.h"
 
 namespace {
@@ -15,54 +13,6 @@ namespace {
 const char kNetworkFailure[] = "检测到网络异常，必要组件无法加载，请检查网络后重试。";
 const wchar_t kDotNet4Key[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 const wchar_t kDotNet35Key[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
-
-std::string UniqueName(const std::string& what) { return what + "-" + std::to_string(GetCurrentProcessId()); }
-
-// A configuration of a product of its own, so that these runs never touch the real product's
-// entry; every key given.
-ByteArray Config(const std::string& product, const std::string& installtype, const std::string& urlremote,
-                 const std::string& framework) {
-  JsonDocument document = JsonDocument::NewObject();
-  const std::pair<const char*, std::string> members[] = {
-      {"softname", product},    {"softversion", "1.0"},       {"urlremote", urlremote},
-      {"urlfull", "https://offline.example/"}, {"framework", framework}, {"mainfile", "converter.exe"},
-      {"installtype", installtype}, {"companyname", "测试"},  {"companyurl", "https://company.example/"},
-      {"protocol", "https://agreement.example/"},
-  };
-  for (const auto& [name, value] : members) document.SetTextA(name, value);
-  return EncryptText(document.ToTextA(), SetupPassword());
-}
-
-// Removes what an installation of a test product leaves outside its folder.
-class TestProduct {
- public:
-  TestProduct() : name_(UniqueName("青禾测试")) {}
-  ~TestProduct() {
-    for (const char* prefix : {"SOFTWARE\\WOW6432Node\\", "SOFTWARE\\"}) {
-      std::wstring key = Wide(std::string(prefix) + "Microsoft\\Windows\\CurrentVersion\\Uninstall\\QingHe" + name_);
-      RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
-      RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
-    }
-    DeleteFileW(Wide(SpecialFolder(CSIDL_PROGRAMS) + "\\" + name_ + ".lnk").c_str());
-    DeleteFileW(Wide(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + name_ + ".lnk").c_str());
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-};
-
-// Starts the test build with the configuration, agrees, and sets the install folder from the
-// custom page, then starts the install.
-void StartInstall(InstallerUnderTest& installer, const std::string& folder) {
-  ASSERT_TRUE(installer.Start());
-  ASSERT_NE(installer.WaitForForm("InstallerMainWindow"), nullptr);
-  ASSERT_TRUE(installer.Click("许可协议"));
-  ASSERT_TRUE(installer.Click("自定义安装"));
-  ASSERT_TRUE(installer.WaitForPage(1, 10000));
-  ASSERT_TRUE(SetControlText(installer.ControlOf("安装目录"), folder));
-  ASSERT_TRUE(installer.Click("立即安装2"));
-}
 
 ByteArray ShippedPackage() { return ResourceOf(InstallerUnderTest::Shipped(), L"103", L"SYSTEM"); }
 
@@ -195,22 +145,39 @@ TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOl
     std::string log = installer.folder() / "dotnet.log";
     SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", Wide(log).c_str());
     SetEnvironmentVariableA("QH_TEST_DOTNET_URL", url.c_str());
+    // A file of that name planted in the temporary folder and held open, so that it can be neither
+    // replaced nor deleted: it is never started, and stays as it is.
+    std::string planted = GetTempFolder() + file;
+    ASSERT_TRUE(WriteWholeFile(planted, ReadBytes(ProgramFolder() + "dotnet_double_testprog.exe")));
+    UniqueFile holder(CreateFileW(Wide(planted).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+    ASSERT_TRUE(holder);
     size_t before = server.Requests().size();
     ASSERT_NO_FATAL_FAILURE(StartInstall(installer, installer.folder().MakeFolder("安装")));
     ASSERT_TRUE(installer.WaitForPage(3, 120000)) << c.what;
     EXPECT_EQ(server.Requests().size() - before, c.downloads ? 1u : 0u) << c.what;
-    std::string started = GetTempFolder() + file;
     if (c.downloads) {
       EXPECT_TRUE(WaitUntil([&] { return PathExists(log); })) << c.what;
       ByteArray ran = ReadBytes(log);
-      std::wstring line(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t));
-      EXPECT_EQ(CompareStringOrdinal(line.c_str(), -1, (Wide(started) + L"\n").c_str(), -1, TRUE), CSTR_EQUAL)
-          << c.what;
+      std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
+      // <temporary folder>qh<16 hexadecimal digits>\<file>: a folder made for the attempt.
+      std::string folder = GetDirectoryPart(started);
+      std::string name = folder.substr(GetTempFolder().size());
+      EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, GetTempFolder().size())).c_str(), -1,
+                                     Wide(GetTempFolder()).c_str(), -1, TRUE),
+                CSTR_EQUAL)
+          << started;
+      EXPECT_EQ(name.size(), 19u) << started;
+      EXPECT_EQ(name.compare(0, 2, "qh"), 0) << started;
+      EXPECT_EQ(started.substr(folder.size()), file + "\n") << c.what;
+      EXPECT_TRUE(WaitUntil([&] { return !PathExists(folder); }, 10000)) << "the attempt's folder stays";
     } else {
       Sleep(500);
       EXPECT_FALSE(PathExists(log)) << c.what;
     }
-    WaitUntil([&] { return DeleteFileW(Wide(started).c_str()) || !PathExists(started); }, 5000);
+    holder.reset();
+    EXPECT_EQ(ReadBytes(planted), ReadBytes(ProgramFolder() + "dotnet_double_testprog.exe")) << c.what;
+    DeleteFileW(Wide(planted).c_str());
   }
   SetEnvironmentVariableA("QH_TEST_DOTNET_URL", nullptr);
   SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", nullptr);
