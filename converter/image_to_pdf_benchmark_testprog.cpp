@@ -1,6 +1,6 @@
 // The images-to-PDF run's work without its window, for tools/bench-img2pdf.sh: the listed images
 // (one code-page-936 path a line) into one PDF, or into one PDF each, pages of the images' own
-// size, through the same page routine and document owner the window's run uses.
+// size, through the same routines the window's run uses.
 //   image_to_pdf_benchmark_testprog.exe one|each <list file> <output folder\>
 // Exit code 0 when every image made its page and every document was written.
 #include <cstdio>
@@ -27,18 +27,14 @@ int main(int argc, char** argv) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  ImageToPdfSettings settings;   // own size
+  ImageToPdfSettings settings;   // own size, into the folder given
+  settings.outputFolder = folder;
   int failures = 0;
+  ImageRunReport report{[](int) {}, [&](int, bool done) { failures += done ? 0 : 1; }};
   if (mode == "one") {
-    PdfDocument document;
-    for (const std::string& path : paths) failures += AddImagePage(document, path, settings) ? 0 : 1;
-    failures += document.Save(folder + "all.pdf") ? 0 : 1;
+    ConvertIntoOneDocument(paths, settings, report);
   } else {
-    for (const std::string& path : paths) {
-      PdfDocument document;
-      bool done = AddImagePage(document, path, settings) && document.Save(folder + GetFileName(path, false) + ".pdf");
-      failures += done ? 0 : 1;
-    }
+    ConvertEachImage(paths, settings, report);
   }
   return failures == 0 ? 0 : 1;
 }

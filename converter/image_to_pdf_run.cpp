@@ -7,7 +7,7 @@
 #include "converter/globals.h"
 #include "converter/image_page_layout.h"
 #include "converter/image_to_pdf_window.h"
-#include "foundation/files.h"
+#include "converter/pdf_image_queue.h"
 
 namespace {
 
@@ -47,65 +47,74 @@ void ShowStatus(Ctl list, int row, bool done) {
   }
 }
 
-// One document per image; each row shows its own result.
-void ConvertEachImage(Ctl list, const ImageToPdfSettings& settings) {
-  for (int row = 0; row < ListRowCount(list); ++row) {
-    std::string path = ListCellText(list, row, ImageColPath);
+}  // namespace
+
+HPDF_STATUS PrepareImageFile(const std::string& path, PdfImageStream* image) {
+  std::string kind = DetectImageType(path);
+  ByteArray bytes;
+  if ((kind != "JPEG" && kind != "PNG") || !ReadFileBytes(path, &bytes)) return HPDF_INVALID_IMAGE;
+  return PreparePdfImage(std::move(bytes), kind == "PNG", image);
+}
+
+bool AddImagePage(PdfDocument& document, HPDF_STATUS prepared, PdfImageStream image,
+                  const ImageToPdfSettings& settings) {
+  if (!document.ok()) return false;
+  if (prepared != HPDF_OK) {
+    document.Fail(prepared);
+    return false;
+  }
+  ImagePagePoints layout = ImagePageInPoints(
+      LayOutImagePage(image.width, image.height, settings.pageSize, settings.orientation, settings.margins),
+      settings.pageSize);
+  // A page libharu would refuse is not added at all, so that no empty page stays behind.
+  for (double side : {layout.pageWidth, layout.pageHeight}) {
+    if (side < HPDF_MIN_PAGE_SIZE || side > HPDF_MAX_PAGE_SIZE) {
+      document.Fail(HPDF_PAGE_INVALID_SIZE);
+      return false;
+    }
+  }
+  HPDF_Image picture = document.AddImage(std::move(image));
+  if (!picture) return false;
+  HPDF_Page page = HPDF_AddPage(document.get());
+  HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(layout.pageWidth));
+  HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(layout.pageHeight));
+  HPDF_Page_DrawImage(page, picture, static_cast<HPDF_REAL>(layout.x), static_cast<HPDF_REAL>(layout.y),
+                      static_cast<HPDF_REAL>(layout.width), static_cast<HPDF_REAL>(layout.height));
+  return document.ok();
+}
+
+void ConvertEachImage(const TextArray& paths, const ImageToPdfSettings& settings, const ImageRunReport& report) {
+  PdfImageQueue queue(paths, PrepareImageFile);
+  for (size_t row = 0; row < paths.size(); ++row) {
+    PdfImageStream image;
+    HPDF_STATUS prepared = queue.Take(&image);
     PdfDocument document;
-    bool done = AddImagePage(document, path, settings);
-    ListEnsureVisible(list, row);
-    done = done && document.Save(OutputName(path, settings));
-    ShowStatus(list, row, done);
+    report.working(static_cast<int>(row));
+    bool done = AddImagePage(document, prepared, std::move(image), settings) &&
+                document.Save(OutputName(paths[row], settings));
+    report.result(static_cast<int>(row), done);
   }
 }
 
-// One document for the list, named after row 0. A row whose image fails adds no page and the
-// others still make theirs; the rows show their result once the document is written.
-void ConvertIntoOneDocument(Ctl list, const ImageToPdfSettings& settings) {
-  std::string name = OutputName(ListCellText(list, 0, ImageColPath), settings);
+void ConvertIntoOneDocument(const TextArray& paths, const ImageToPdfSettings& settings,
+                            const ImageRunReport& report) {
+  if (paths.empty()) return;
+  std::string name = OutputName(paths[0], settings);
   PdfDocument document;
+  PdfImageQueue queue(paths, PrepareImageFile);
   std::vector<bool> added;
-  for (int row = 0; row < ListRowCount(list); ++row) {
-    bool done = AddImagePage(document, ListCellText(list, row, ImageColPath), settings);
+  for (size_t row = 0; row < paths.size(); ++row) {
+    PdfImageStream image;
+    HPDF_STATUS prepared = queue.Take(&image);
+    report.working(static_cast<int>(row));
+    bool done = AddImagePage(document, prepared, std::move(image), settings);
     if (!done) document.ClearError();
     added.push_back(done);
-    ListEnsureVisible(list, row);
   }
   bool anyPage = false;
   for (bool done : added) anyPage = anyPage || done;
   bool saved = anyPage && document.Save(name);
-  for (size_t row = 0; row < added.size(); ++row) ShowStatus(list, static_cast<int>(row), added[row] && saved);
-}
-
-}  // namespace
-
-bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings) {
-  std::string kind = DetectImageType(path);
-  ByteArray bytes;
-  HPDF_Image image = nullptr;
-  if ((kind == "JPEG" || kind == "PNG") && ReadFileBytes(path, &bytes)) {
-    image = kind == "JPEG" ? AddJpegImage(document, bytes) : AddPngImage(document, bytes);
-  }
-  if (!image) {
-    if (document.ok()) PdfWriterErrorHandler(HPDF_INVALID_IMAGE, 0, &document);
-    return false;
-  }
-  int width = static_cast<int>(HPDF_Image_GetWidth(image));
-  int height = static_cast<int>(HPDF_Image_GetHeight(image));
-  ImagePageLayout layout = LayOutImagePage(width, height, settings.pageSize, settings.orientation, settings.margins);
-  // A page libharu would refuse is not added at all, so that no empty page stays behind.
-  for (int side : {layout.pageWidth, layout.pageHeight}) {
-    if (side < HPDF_MIN_PAGE_SIZE || side > HPDF_MAX_PAGE_SIZE) {
-      PdfWriterErrorHandler(HPDF_PAGE_INVALID_SIZE, 0, &document);
-      return false;
-    }
-  }
-  HPDF_Page page = HPDF_AddPage(document.get());
-  HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(layout.pageWidth));
-  HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(layout.pageHeight));
-  HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(layout.x), static_cast<HPDF_REAL>(layout.y),
-                      static_cast<HPDF_REAL>(layout.width), static_cast<HPDF_REAL>(layout.height));
-  return document.ok();
+  for (size_t row = 0; row < added.size(); ++row) report.result(static_cast<int>(row), added[row] && saved);
 }
 
 void ImageToPdfWindow_StartClicked(Event&) {
@@ -117,10 +126,14 @@ void ImageToPdfWindow_StartClicked(Event&) {
   if (ListCellText(list, 0, ImageColPath).empty()) return;
   SetImageRunButtons("禁止");
   ImageToPdfSettings settings = ReadSettings();
+  TextArray paths;
+  for (int row = 0; row < ListRowCount(list); ++row) paths.push_back(ListCellText(list, row, ImageColPath));
+  ImageRunReport report{[&](int row) { ListEnsureVisible(list, row); },
+                        [&](int row, bool done) { ShowStatus(list, row, done); }};
   if (settings.oneDocument) {
-    ConvertIntoOneDocument(list, settings);
+    ConvertIntoOneDocument(paths, settings, report);
   } else {
-    ConvertEachImage(list, settings);
+    ConvertEachImage(paths, settings, report);
   }
   MessageBoxTimed("执行已完成！", 0, std::string("信息提示"), FormWindow(ImageToPdfWindowRef));
   SetImageRunButtons("正常");
