@@ -1,6 +1,6 @@
 // The images-to-PDF run's work without its window, for tools/bench-img2pdf.sh: the listed images
 // (one code-page-936 path a line) into one PDF, or into one PDF each, pages of the images' own
-// size, through the same routines the window's run uses.
+// size, through the same page routine and document owner the window's run uses.
 //   image_to_pdf_benchmark_testprog.exe one|each <list file> <output folder\>
 // Exit code 0 when every image made its page and every document was written.
 #include <cstdio>
@@ -27,14 +27,21 @@ int main(int argc, char** argv) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  ImageToPdfSettings settings;   // own size, into the folder given
-  settings.outputFolder = folder;
+  ImageToPdfSettings settings;   // own size
   int failures = 0;
-  ImageRunReport report{[](int) {}, [&](int, bool done) { failures += done ? 0 : 1; }};
+  // The files are read and checked ahead on worker threads, as the run reads them.
+  ImageReadAhead files(paths);
   if (mode == "one") {
-    ConvertIntoOneDocument(paths, settings, report);
+    PdfDocument document;
+    for (size_t i = 0; i < paths.size(); ++i) failures += AddImagePage(document, files.Take(i), settings) ? 0 : 1;
+    failures += document.Save(folder + "all.pdf") ? 0 : 1;
   } else {
-    ConvertEachImage(paths, settings, report);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      PdfDocument document;
+      bool done = AddImagePage(document, files.Take(i), settings) &&
+                  document.Save(folder + GetFileName(paths[i], false) + ".pdf");
+      failures += done ? 0 : 1;
+    }
   }
   return failures == 0 ? 0 : 1;
 }

@@ -1,13 +1,11 @@
 // The run of the images-to-PDF window: each listed PNG or JPEG image becomes a page, in one PDF
-// per image or one for the whole list. The files are read and made ready on worker threads; the
-// documents take them in list order.
+// per image or one for the whole list. It works on the user-interface thread from start to end.
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "converter/image_read_ahead.h"
 #include "converter/pdf_writer.h"
-#include "foundation/files.h"
 #include "runtime/runtime.h"
 
 // The window's choices, read when a run starts.
@@ -20,28 +18,13 @@ struct ImageToPdfSettings {
   std::string outputFolder;   // ends with "\"
 };
 
-// Reads the image file at path and makes it ready for a page when its bytes are a JPEG or a PNG
-// (HPDF_INVALID_IMAGE for any other kind or a file that cannot be read). Any thread may call it.
-HPDF_STATUS PrepareImageFile(const std::string& path, PdfImageStream* image);
-
-// Adds the prepared image (prepared: PrepareImageFile's status) as a new page of the document,
-// laid out by the settings. A failed preparation, an image the document refuses or a page libharu
-// would refuse adds no page: false, with the document's error set.
-bool AddImagePage(PdfDocument& document, HPDF_STATUS prepared, PdfImageStream image,
-                  const ImageToPdfSettings& settings);
-
-// What a run tells as it goes, on the calling thread, rows counted from 0 in list order.
-struct ImageRunReport {
-  std::function<void(int row)> working;                  // the row whose page is being added
-  std::function<void(int row, bool converted)> result;   // the row's outcome, once known
-};
-
-// One PDF per image, each reported once it is written.
-void ConvertEachImage(const TextArray& paths, const ImageToPdfSettings& settings, const ImageRunReport& report);
-// One PDF for the list, named after the first image. A row whose image fails adds no page and the
-// others still make theirs; the rows are reported once the document is written.
-void ConvertIntoOneDocument(const TextArray& paths, const ImageToPdfSettings& settings,
-                            const ImageRunReport& report);
+// Adds the image at path as a new page of the document, laid out by the settings for the image as
+// it is shown (a JPEG turned by its EXIF orientation). A file that is neither JPEG nor PNG by its
+// bytes, that cannot be read or loaded, a JPEG whose data does not decode, or an image whose page
+// libharu refuses adds no page: false, with the document's error set.
+bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings);
+// The same for a file already read and checked; its bytes go into the document without a copy.
+bool AddImagePage(PdfDocument& document, ReadImage file, const ImageToPdfSettings& settings);
 
 // The handler of 开始执行.
 void ImageToPdfWindow_StartClicked(Event& event);

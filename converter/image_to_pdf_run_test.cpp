@@ -27,9 +27,10 @@ TEST(AddImagePage, PagesAtTheirTrueSizes) {
     settings.pageSize = c.pageSize;
     settings.orientation = c.orientation;
     settings.margins = kWideMargins;
-    PdfImageStream image;
-    HPDF_STATUS prepared = PreparePdfImage(EncodeTestJpeg(c.imageWidth, c.imageHeight), false, &image);
-    ASSERT_TRUE(AddImagePage(document, prepared, std::move(image), settings));
+    ByteArray jpeg = EncodeTestJpeg(c.imageWidth, c.imageHeight);
+    std::string path = folder / (std::to_string(c.imageWidth) + "x" + std::to_string(c.imageHeight) + ".jpg");
+    ASSERT_TRUE(WriteWholeFile(path, jpeg));
+    ASSERT_TRUE(AddImagePage(document, path, settings));
   }
   ASSERT_TRUE(document.Save(folder / "sizes.pdf"));
   auto pages = ReadWrittenPdf(folder / "sizes.pdf");
@@ -47,10 +48,15 @@ TEST(AddImagePage, PagesAtTheirTrueSizes) {
   }
 }
 
-// A failed preparation adds no page and records its error.
+// A PNG that does not decode adds no page and records its error.
 TEST(AddImagePage, AFailedImageAddsNoPage) {
+  TestFolder folder;
+  ByteArray png = EncodeTestPng(10, 10, 3);
+  png[png.size() - 16] ^= 0x55;   // the image data's CRC
+  std::string path = folder / "broken.png";
+  ASSERT_TRUE(WriteWholeFile(path, png));
   PdfDocument document;
-  EXPECT_FALSE(AddImagePage(document, HPDF_INVALID_PNG_IMAGE, PdfImageStream(), ImageToPdfSettings()));
+  EXPECT_FALSE(AddImagePage(document, path, ImageToPdfSettings()));
   EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_INVALID_PNG_IMAGE});
   EXPECT_EQ(HPDF_GetCurrentPage(document.get()), nullptr);
 }
