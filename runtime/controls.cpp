@@ -149,12 +149,22 @@ LRESULT CALLBACK OwnClassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND:
       return 1;
     case WM_NCHITTEST: {
-      // A frame box, and a tab page where it shows no control: presses there are the tab
-      // control's (a window drags by its page area).
       ControlState* control = ControlOfHwnd(window);
-      if (control ? control->def.kind == ControlKind::AnimationBox : IsTabPage(window)) return HTTRANSPARENT;
+      if (control && control->def.kind == ControlKind::AnimationBox) return HTTRANSPARENT;
       break;
     }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      // A press on a tab page where it shows no control is the tab control's (a window drags by
+      // its page area).
+      if (!ControlOfHwnd(window) && IsTabPage(window)) {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        MapWindowPoints(window, GetParent(window), &at, 1);
+        return SendMessageA(GetParent(window), message, wParam, MAKELPARAM(at.x, at.y));
+      }
+      break;
     case WM_SIZE: {
       ControlState* control = ControlOfHwnd(window);
       if (control && control->def.kind == ControlKind::AnimationBox) ShapeFrameBox(window, LOWORD(lParam), HIWORD(lParam));

@@ -233,19 +233,20 @@ TEST_F(Runtime, TabPagesHideTheTabsAndPressesKeepThePage) {
     GetWindowRect(shown, &pageRect);
     MapWindowPoints(nullptr, tabWindow, reinterpret_cast<POINT*>(&pageRect), 2);
     EXPECT_TRUE(EqualRect(&pageRect, &whole)) << page;
-    // Where the first two tabs lay, and in the page's middle: the tab control takes the press.
-    for (POINT at : {POINT{12, 8}, POINT{50, 8}, POINT{60, 40}}) {
-      POINT screen = at;
-      ClientToScreen(tabWindow, &screen);
-      EXPECT_EQ(SendMessageA(shown, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), HTTRANSPARENT);
-      seen = Seen{};
-      SendMessageA(tabWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-      SendMessageA(tabWindow, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-      SendMessageA(tabWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-      DoEvents();
-      EXPECT_EQ(GetTabPage(tab), page) << at.x << "," << at.y;
-      ASSERT_FALSE(seen.kinds.empty());
-      EXPECT_EQ(seen.kinds[0], EventKind::MouseDown);
+    // Where the first two tabs lay, and in the page's middle, on the page and on the tab control
+    // itself: the tab control raises the press and keeps its page.
+    for (HWND target : {shown, tabWindow}) {
+      for (POINT at : {POINT{12, 8}, POINT{50, 8}, POINT{60, 40}}) {
+        seen = Seen{};
+        SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        SendMessageA(target, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        DoEvents();
+        EXPECT_EQ(GetTabPage(tab), page) << at.x << "," << at.y;
+        ASSERT_FALSE(seen.kinds.empty());
+        EXPECT_EQ(seen.kinds[0], EventKind::MouseDown);
+        EXPECT_EQ(seen.last.sender, tab);
+      }
     }
   }
 }
