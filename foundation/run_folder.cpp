@@ -1,0 +1,77 @@
+#include "foundation/run_folder.h"
+
+#include <utility>
+
+#include "foundation/text.h"
+
+namespace {
+
+unsigned runFolderCounter = 0;
+
+std::string Hex(unsigned value) {
+  std::string hex(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 0xF];
+  return hex;
+}
+
+// A name no run of this process used: another process, or a planted folder, may have it already,
+// which CreateDirectory then refuses.
+std::string NextRunFolderName() {
+  return "qh" + Hex(GetCurrentProcessId()) + "-" + Hex(GetTickCount() + ++runFolderCounter);
+}
+
+std::wstring Wide(const std::string& path) { return AsWide(AnsiToUtf16(path)); }
+
+bool DeleteThroughHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+}  // namespace
+
+bool RunFolder::Make(const std::string& parent) {
+  Remove();
+  if (parent.empty()) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = parent + NextRunFolderName();
+    if (!CreateDirectoryW(Wide(path).c_str(), nullptr)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return false;
+    }
+    // Without delete sharing nobody can rename the folder while it is held; the handle itself may
+    // delete it. A link in its place (swapped in since it was made) is not followed.
+    UniqueFile folder(CreateFileW(Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!folder || !GetFileInformationByHandle(folder.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return false;
+    }
+    folder_ = std::move(folder);
+    path_ = path + "\\";
+    return true;
+  }
+  return false;
+}
+
+void RunFolder::Remove() {
+  if (!folder_) return;
+  if (!DeleteThroughHandle(folder_.get())) {
+    folder_.reset();
+    RemoveDirectoryW(Wide(path_).c_str());
+  }
+  folder_.reset();
+  path_.clear();
+}
+
+bool HeldRunFile::Create(const RunFolder& folder, const std::string& name) {
+  Remove();
+  if (!folder.made() || name.empty()) return false;
+  std::string path = folder.path() + name;
+  file_.reset(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!file_) return false;
+  path_ = path;
+  return true;
+}
