@@ -220,6 +220,9 @@ TEST(UpdaterProgram, ReplacesItselfAndAReadOnlyFileAndDropsItsOldCopyAtTheNextSt
   EXPECT_EQ(newer, bed.Read("update.exe"));
   EXPECT_EQ("new library", bed.Read("只读.dll"));
   EXPECT_TRUE(WaitUntilFileHolds(bed.folder() + "started.txt", "started\r\n"));
+  // Where the system keeps a running program's file, the old copy waits in "tmp.old".
+  TextArray leftOver;
+  FindFiles(bed.folder() + "tmp.old", "*", &leftOver);
 
   // The next update starts with the old copy, no longer running, out of the way.
   std::string newest = NewerUpdater("newest updater");
@@ -228,7 +231,7 @@ TEST(UpdaterProgram, ReplacesItselfAndAReadOnlyFileAndDropsItsOldCopyAtTheNextSt
   ASSERT_TRUE(next.process);
   EXPECT_EQ(std::optional<DWORD>(0), WaitForExit(next, 30000));
   EXPECT_EQ(newest, bed.Read("update.exe"));
-  EXPECT_TRUE(WaitUntil([&] { return !IsDirectory(bed.folder() + "tmp.old"); }, 5000)) << "the old copies stay";
+  for (const std::string& name : leftOver) EXPECT_FALSE(FileExists(bed.folder() + "tmp.old\\" + name)) << name;
   EXPECT_TRUE(WaitUntilFileHolds(bed.folder() + "started.txt", "started\r\nstarted\r\n"));
 }
 
