@@ -481,15 +481,17 @@ TEST(HttpRequest, HttpsWithTrustedAndUntrustedCertificates) {
 // such a redirect by default, Wine follows it. A redirect to another https address still works.
 TEST(HttpRequest, RedirectFromHttpsDownToHttpGivesNoAnswer) {
   TestHttpServer plain([](const ReceivedRequest&) { return Reply(200, "plain"); });
-  TestHttpServer server([&plain](const ReceivedRequest& request) {
+  std::string secureTarget;   // set once the server runs; read by its handler afterwards
+  TestHttpServer server([&plain, &secureTarget](const ReceivedRequest& request) {
     if (request.requestLine.find(" /down ") != std::string::npos) {
       return Reply(302, "moved", "Location: " + plain.Url("/x") + "\r\n");
     }
     if (request.requestLine.find(" /across ") != std::string::npos) {
-      return Reply(302, "moved", "Location: /to\r\n");
+      return Reply(302, "moved", "Location: " + secureTarget + "\r\n");
     }
     return Reply(200, "arrived");
   });
+  secureTarget = HttpsUrl(server, "/to");
   std::string down = HttpsUrl(server, "/down");
   if (down.empty()) GTEST_SKIP() << "the test bed's TLS front does not run";
   EXPECT_EQ(HttpGetText(down), "");
