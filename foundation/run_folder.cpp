@@ -22,11 +22,6 @@ std::string NextRunFolderName() {
 
 std::wstring Wide(const std::string& path) { return AsWide(AnsiToUtf16(path)); }
 
-bool DeleteThroughHandle(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
-}
-
 }  // namespace
 
 bool RunFolder::Make(const std::string& parent) {
@@ -38,9 +33,10 @@ bool RunFolder::Make(const std::string& parent) {
       if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return false;
     }
-    // Without delete sharing nobody can rename the folder while it is held; the handle itself may
-    // delete it. A link in its place (swapped in since it was made) is not followed.
-    UniqueFile folder(CreateFileW(Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE,
+    // Without delete sharing nobody can rename the folder while it is held. The handle takes no
+    // delete access itself: every other opener would then have to share deletion, and Wine's
+    // folder listing does not. A link in its place (swapped in since it was made) is not followed.
+    UniqueFile folder(CreateFileW(Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
@@ -57,11 +53,9 @@ bool RunFolder::Make(const std::string& parent) {
 
 void RunFolder::Remove() {
   if (!folder_) return;
-  if (!DeleteThroughHandle(folder_.get())) {
-    folder_.reset();
-    RemoveDirectoryW(Wide(path_).c_str());
-  }
   folder_.reset();
+  // Only an empty folder goes, or a link someone put in its place: nothing of anyone else's.
+  RemoveDirectoryW(Wide(path_).c_str());
   path_.clear();
 }
 
