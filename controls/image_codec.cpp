@@ -206,13 +206,16 @@ unsigned LittleEndian(const unsigned char* bytes, int count) {
   return value;
 }
 
-// The size in a JPEG's first frame header. Segments are walked by their lengths, so a damaged length
-// ends the walk at the end of the data instead of sending a decoder past it.
-ImageSize JpegSize(const ReadAt& read) {
+// Walks a JPEG's segments before its image data by their lengths, so that a damaged length ends the
+// walk at the end of the data instead of sending a reader past it. visit(kind, offset of the
+// segment's length field, length) answers true to stop there.
+using SegmentVisit = std::function<bool(unsigned char kind, unsigned long long at, unsigned length)>;
+
+void WalkJpegSegments(const ReadAt& read, const SegmentVisit& visit) {
   unsigned long long at = 2;
   unsigned char marker[2];
   while (read(at, marker, 2)) {
-    if (marker[0] != 0xFF) return {};
+    if (marker[0] != 0xFF) return;
     unsigned char kind = marker[1];
     if (kind == 0xFF) {   // fill byte
       ++at;
@@ -222,19 +225,61 @@ ImageSize JpegSize(const ReadAt& read) {
       at += 2;
       continue;
     }
-    if (kind == 0xD9 || kind == 0xDA) return {};   // image data or its end before any frame header
-    unsigned char segment[7];
-    if (!read(at + 2, segment, 2)) return {};
-    unsigned length = BigEndian(segment, 2);
-    if (length < 2) return {};
-    bool frame = kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
-    if (frame) {
-      if (length < 7 || !read(at + 2, segment, 7)) return {};
-      return {BigEndian(segment + 5, 2), BigEndian(segment + 3, 2)};
-    }
-    at += 2 + length;
+    if (kind == 0xD9 || kind == 0xDA) return;   // image data, or the image's end
+    unsigned char length[2];
+    if (!read(at + 2, length, 2) || BigEndian(length, 2) < 2) return;
+    if (visit(kind, at + 2, BigEndian(length, 2))) return;
+    at += 2 + BigEndian(length, 2);
   }
-  return {};
+}
+
+// The size in a JPEG's first frame header.
+ImageSize JpegSize(const ReadAt& read) {
+  ImageSize size;
+  WalkJpegSegments(read, [&](unsigned char kind, unsigned long long at, unsigned length) {
+    bool frame = kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
+    if (!frame) return false;
+    unsigned char segment[7];
+    if (length >= 7 && read(at, segment, 7)) size = {BigEndian(segment + 5, 2), BigEndian(segment + 3, 2)};
+    return true;
+  });
+  return size;
+}
+
+// Reads the numbers of a TIFF block in its own byte order ("II" or "MM"), refusing reads past its end.
+class TiffBlock {
+ public:
+  explicit TiffBlock(const ByteArray& data) : data_(data) {}
+  bool Start() {
+    if (data_.size() < 8 || !(data_[0] == data_[1] && (data_[0] == 'I' || data_[0] == 'M'))) return false;
+    little_ = data_[0] == 'I';
+    unsigned magic = 0;
+    return Read(2, 2, &magic) && magic == 42;
+  }
+  bool Read(size_t at, int count, unsigned* value) const {
+    if (at > data_.size() || data_.size() - at < static_cast<size_t>(count)) return false;
+    *value = little_ ? LittleEndian(data_.data() + at, count) : BigEndian(data_.data() + at, count);
+    return true;
+  }
+
+ private:
+  const ByteArray& data_;
+  bool little_ = false;
+};
+
+// The orientation (tag 0x0112, one SHORT) in the first directory of EXIF's TIFF data; 0 for none.
+int OrientationInTiff(const ByteArray& data) {
+  TiffBlock tiff(data);
+  unsigned first = 0, entries = 0;
+  if (!tiff.Start() || !tiff.Read(4, 4, &first) || !tiff.Read(first, 2, &entries)) return 0;
+  for (unsigned i = 0; i < entries; ++i) {
+    size_t entry = first + 2 + static_cast<size_t>(i) * 12;
+    unsigned tag = 0, type = 0, count = 0, value = 0;
+    if (!tiff.Read(entry, 2, &tag) || !tiff.Read(entry + 2, 2, &type) || !tiff.Read(entry + 4, 4, &count)) return 0;
+    if (tag != 0x0112) continue;
+    return type == 3 && count == 1 && tiff.Read(entry + 8, 2, &value) ? static_cast<int>(value) : 0;
+  }
+  return 0;
 }
 
 // The size that the image's own header states, for the formats whose header says it plainly;
@@ -265,6 +310,19 @@ std::optional<ImageSize> HeaderSize(const ReadAt& read) {
     return ImageSize{static_cast<int32_t>(LittleEndian(head + 18, 4)), height < 0 ? -height : height};
   }
   return std::nullopt;
+}
+
+ReadAt MemoryReader(const ByteArray& bytes) {
+  return [&bytes](unsigned long long offset, unsigned char* out, size_t count) {
+    if (offset > bytes.size() || bytes.size() - offset < count) return false;
+    memcpy(out, bytes.data() + offset, count);
+    return true;
+  };
+}
+
+// A picture of this size fits in a 32-bit bitmap the program can make.
+bool Holdable(const ImageSize& size) {
+  return size.width >= 1 && size.height >= 1 && DibBitmap::CanHold(size.width, size.height, 32);
 }
 
 // Other formats are measured by GDI+, which decodes them.
@@ -305,12 +363,9 @@ int ReadImageSize(const ByteArray& source, bool height) {
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return 0;
   }
+  ReadAt inMemory = MemoryReader(source);
   ReadAt read = [&](unsigned long long offset, unsigned char* out, size_t count) {
-    if (!isFile) {
-      if (offset > source.size() || source.size() - offset < count) return false;
-      memcpy(out, source.data() + offset, count);
-      return true;
-    }
+    if (!isFile) return inMemory(offset, out, count);
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
     DWORD done = 0;
@@ -322,7 +377,7 @@ int ReadImageSize(const ByteArray& source, bool height) {
     file.reset();
     return DecodedImageSize(isFile ? text : std::string(), source, height);
   }
-  if (size->width < 1 || size->height < 1 || !DibBitmap::CanHold(size->width, size->height, 32)) return 0;
+  if (!Holdable(*size)) return 0;
   return static_cast<int>(height ? size->height : size->width);
 }
 
@@ -379,6 +434,9 @@ std::string ReencodeTargetPath(const std::string& outputPath, int encoder) {
 int ReencodeImage(const ByteArray& image, int encoder, const std::string& outputPath,
                   ByteArray* outputBytes, int flattenOnWhite) {
   if (image.size() <= 2) return 0;
+  // A size no bitmap can hold is refused before any decoder allocates room for it.
+  std::optional<ImageSize> size = HeaderSize(MemoryReader(image));
+  if (size && !Holdable(*size)) return 0;
   ByteArray encoded;
   EnsureGdiplusStarted();
   if (!Encode(image, encoder, flattenOnWhite, encoded)) return 0;
@@ -406,6 +464,21 @@ int EncodeBgrxPixels(const unsigned char* top, int width, int height, int stride
   if (!SaveBitmap(bitmap.get(), encoder, encoded)) return 0;
   *outputBytes = std::move(encoded);
   return 1;
+}
+
+int JpegExifOrientation(const ByteArray& jpeg) {
+  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return 1;
+  ReadAt read = MemoryReader(jpeg);
+  int orientation = 0;
+  WalkJpegSegments(read, [&](unsigned char kind, unsigned long long at, unsigned length) {
+    static const unsigned char kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    unsigned char head[6];
+    if (kind != 0xE1 || length < 8 || !read(at + 2, head, 6) || memcmp(head, kExif, 6) != 0) return false;
+    ByteArray tiff(length - 8);
+    if (read(at + 8, tiff.data(), tiff.size())) orientation = OrientationInTiff(tiff);
+    return true;   // the first EXIF block counts
+  });
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
 int GetImageWidth(const ByteArray& source) { return ReadImageSize(source, false); }

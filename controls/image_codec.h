@@ -24,7 +24,8 @@ std::string EncoderExtension(int encoder);   // ".bmp", ".jpg", ".gif", ".tiff",
 std::string ReencodeTargetPath(const std::string& outputPath, int encoder);
 
 // 1 when the image was decoded, encoded and (given a path) written whole, else 0 with outputBytes
-// untouched. flattenOnWhite composes transparency over white.
+// untouched. flattenOnWhite composes transparency over white. An image whose header states a size
+// no bitmap can hold (as for GetImageWidth) is refused before any decoder sees it.
 int ReencodeImage(const ByteArray& image, int encoder, const std::string& outputPath = {},
                   ByteArray* outputBytes = nullptr, int flattenOnWhite = 0);
 
@@ -33,6 +34,10 @@ int ReencodeImage(const ByteArray& image, int encoder, const std::string& output
 // untouched: a picture already in memory reaches the encoder without being made into a file first.
 int EncodeBgrxPixels(const unsigned char* top, int width, int height, int stride, int encoder,
                      ByteArray* outputBytes);
+
+// The EXIF orientation of a JPEG (the first EXIF block before the image data): 1 (as stored) to
+// 8; 1 when there is none, or its value is not one of these.
+int JpegExifOrientation(const ByteArray& jpeg);
 
 // source holds a file path as text (up to its first zero byte) or the image bytes; 0 = unknown, or
 // larger than a picture the program can hold. PNG, JPEG, GIF and BMP sizes come from their headers.

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <vector>
 
 #include <png.h>
+#include <zlib.h>
 #include <jpeglib.h>
 
 #include "controls/dib_bitmap.h"
@@ -359,6 +361,49 @@ TEST_F(ImageCodec, ReencodeImageRefusals) {
     EXPECT_EQ(ReencodeImage(c.image, c.encoder, folder / "out", &output, 1), 0);
     EXPECT_EQ(output, (ByteArray{1, 2, 3}));
     EXPECT_EQ(CountFiles(folder), 0);
+  }
+}
+
+// Sizes no bitmap can hold are refused from the header before GDI+ decodes anything: a grey PNG
+// stating 40000 x 40000 (with a correct checksum) and a JPEG whose frame header states 32768 x 32768
+// over a few bytes of data. The same images at their real size still encode.
+TEST_F(ImageCodec, ReencodeRefusesSizesNoBitmapHolds) {
+  png_image grey = {};
+  grey.version = PNG_IMAGE_VERSION;
+  grey.width = 8;
+  grey.height = 8;
+  grey.format = PNG_FORMAT_GRAY;
+  std::vector<unsigned char> pixels(64, 128);
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&grey, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  ByteArray png(size);
+  ASSERT_TRUE(png_image_write_to_memory(&grey, png.data(), &size, 0, pixels.data(), 0, nullptr));
+  png.resize(size);
+  ByteArray jpeg;
+  ASSERT_EQ(ReencodeImage(EncodePng(MakeBlocks(8, 8)), 2, "", &jpeg), 1);
+  ASSERT_EQ(ReencodeImage(png, 5, "", nullptr), 1);
+
+  ByteArray hugePng = png;
+  const unsigned char side[4] = {0x00, 0x00, 0x9C, 0x40};   // 40000
+  std::copy(side, side + 4, hugePng.begin() + 16);
+  std::copy(side, side + 4, hugePng.begin() + 20);
+  uLong crc = crc32(0, hugePng.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) hugePng[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+  ASSERT_EQ(GetImageWidth(hugePng), 0);
+
+  ByteArray hugeJpeg = jpeg;
+  size_t frame = 2;
+  while (frame + 9 < hugeJpeg.size() && !(hugeJpeg[frame] == 0xFF && hugeJpeg[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 9, hugeJpeg.size());
+  const unsigned char lying[4] = {0x80, 0x00, 0x80, 0x00};   // 32768 high and wide
+  std::copy(lying, lying + 4, hugeJpeg.begin() + frame + 5);
+
+  for (const ByteArray* image : {&hugePng, &hugeJpeg}) {
+    for (int encoder : {1, 2, 5}) {
+      ByteArray output = {1};
+      EXPECT_EQ(ReencodeImage(*image, encoder, "", &output, 1), 0) << encoder;
+      EXPECT_EQ(output, ByteArray{1});
+    }
   }
 }
 

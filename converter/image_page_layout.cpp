@@ -1,5 +1,7 @@
 #include "converter/image_page_layout.h"
 
+#include <algorithm>
+
 namespace {
 
 struct PaperSize {
@@ -32,7 +34,7 @@ ImagePageLayout LayOutImagePage(int imageWidth, int imageHeight, int pageSize, i
   if (heightBound) {
     if (H - aH > kEpsilon) {
       h = aH;
-      w = static_cast<int>(double(h) / H * W);
+      w = std::max(static_cast<int>(double(h) / H * W), 1);
       y = mV;
     } else {
       h = H;
@@ -43,7 +45,7 @@ ImagePageLayout LayOutImagePage(int imageWidth, int imageHeight, int pageSize, i
   } else {
     if (W - aW > kEpsilon) {
       w = aW;
-      h = static_cast<int>(double(w) / W * H);
+      h = std::max(static_cast<int>(double(w) / W * H), 1);
       x = mH;
     } else {
       w = W;

@@ -1,6 +1,8 @@
 // Where an image goes on its page in the images-to-PDF run: the page size (the image's own, A4 or
 // A3 in units of one pixel each), the orientation and the margins, the image scaled down to fit
-// the area inside the margins and centred, never enlarged. Integer results truncate toward zero.
+// the area inside the margins and centred, never enlarged. Integer results truncate toward zero,
+// except that a scaled side is never drawn below one unit (a 14400 x 3 strip on A4 is 794 x 1,
+// not 794 x 0).
 #pragma once
 
 enum ImagePageSize { kOwnSizePage = 0, kA4Page = 1, kA3Page = 2 };

@@ -78,4 +78,17 @@ TEST(LayOutImagePage, TallOnLandscapeWideOnPortraitAndSmallImages) {
   });
 }
 
+// Strips so thin that the scaled side truncates to nothing are drawn one unit thick, centred.
+TEST(LayOutImagePage, ThinStripsKeepASideOfOneUnit) {
+  CheckAll({
+      {14400, 3, kA4Page, kAutomaticOrientation, kNoMargins, {1123, 794, 0, 396, 1123, 1}},
+      {14400, 3, kA4Page, kPortrait, kNoMargins, {794, 1123, 0, 561, 794, 1}},
+      {14400, 3, kA3Page, kAutomaticOrientation, kWideMargins, {1589, 1123, 56, 561, 1477, 1}},
+      {3, 14400, kA4Page, kAutomaticOrientation, kNoMargins, {794, 1123, 396, 0, 1, 1123}},
+      {2, 14400, kA3Page, kLandscape, kNarrowMargins, {1589, 1123, 794, 39, 1, 1045}},
+      // Thin but not scaled to nothing: as before.
+      {14400, 40, kA4Page, kPortrait, kNoMargins, {794, 1123, 0, 560, 794, 2}},
+  });
+}
+
 }  // namespace

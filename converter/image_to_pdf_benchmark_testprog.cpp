@@ -29,14 +29,17 @@ int main(int argc, char** argv) {
   }
   ImageToPdfSettings settings;   // own size
   int failures = 0;
+  // The files are read and checked ahead on worker threads, as the run reads them.
+  ImageReadAhead files(paths);
   if (mode == "one") {
     PdfDocument document;
-    for (const std::string& path : paths) failures += AddImagePage(document, path, settings) ? 0 : 1;
+    for (size_t i = 0; i < paths.size(); ++i) failures += AddImagePage(document, files.Take(i), settings) ? 0 : 1;
     failures += document.Save(folder + "all.pdf") ? 0 : 1;
   } else {
-    for (const std::string& path : paths) {
+    for (size_t i = 0; i < paths.size(); ++i) {
       PdfDocument document;
-      bool done = AddImagePage(document, path, settings) && document.Save(folder + GetFileName(path, false) + ".pdf");
+      bool done = AddImagePage(document, files.Take(i), settings) &&
+                  document.Save(folder + GetFileName(paths[i], false) + ".pdf");
       failures += done ? 0 : 1;
     }
   }

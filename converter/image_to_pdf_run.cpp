@@ -1,10 +1,12 @@
 #include "converter/image_to_pdf_run.h"
 
+#include <utility>
 #include <vector>
 
 #include "controls/image_codec.h"
 #include "controls/message_box_timed.h"
 #include "converter/globals.h"
+#include "converter/image_orientation.h"
 #include "converter/image_page_layout.h"
 #include "converter/image_to_pdf_window.h"
 #include "foundation/files.h"
@@ -47,15 +49,35 @@ void ShowStatus(Ctl list, int row, bool done) {
   }
 }
 
+// The image drawn into the layout's rectangle turned and mirrored as it is shown; libharu's own
+// draw call knows no turns, so the placement goes in as a matrix of its own.
+void DrawShownImage(HPDF_Page page, HPDF_Image image, int orientation, const ImagePageLayout& layout) {
+  PlacementMatrix m = OrientedPlacement(orientation, layout.x, layout.y, layout.width, layout.height);
+  HPDF_Page_GSave(page);
+  HPDF_Page_Concat(page, static_cast<HPDF_REAL>(m.a), static_cast<HPDF_REAL>(m.b), static_cast<HPDF_REAL>(m.c),
+                   static_cast<HPDF_REAL>(m.d), static_cast<HPDF_REAL>(m.e), static_cast<HPDF_REAL>(m.f));
+  HPDF_Page_ExecuteXObject(page, image);
+  HPDF_Page_GRestore(page);
+}
+
+// The paths of the list's rows, read before the workers that read the files start.
+std::vector<std::string> RowPaths(Ctl list) {
+  std::vector<std::string> paths;
+  for (int row = 0; row < ListRowCount(list); ++row) paths.push_back(ListCellText(list, row, ImageColPath));
+  return paths;
+}
+
 // One document per image; each row shows its own result.
 void ConvertEachImage(Ctl list, const ImageToPdfSettings& settings) {
-  for (int row = 0; row < ListRowCount(list); ++row) {
-    std::string path = ListCellText(list, row, ImageColPath);
+  std::vector<std::string> paths = RowPaths(list);
+  ImageReadAhead files(paths);
+  for (size_t row = 0; row < paths.size(); ++row) {
+    const std::string& path = paths[row];
     PdfDocument document;
-    bool done = AddImagePage(document, path, settings);
-    ListEnsureVisible(list, row);
+    bool done = AddImagePage(document, files.Take(row), settings);
+    ListEnsureVisible(list, static_cast<int>(row));
     done = done && document.Save(OutputName(path, settings));
-    ShowStatus(list, row, done);
+    ShowStatus(list, static_cast<int>(row), done);
   }
 }
 
@@ -65,8 +87,9 @@ void ConvertIntoOneDocument(Ctl list, const ImageToPdfSettings& settings) {
   std::string name = OutputName(ListCellText(list, 0, ImageColPath), settings);
   PdfDocument document;
   std::vector<bool> added;
+  ImageReadAhead files(RowPaths(list));
   for (int row = 0; row < ListRowCount(list); ++row) {
-    bool done = AddImagePage(document, ListCellText(list, row, ImageColPath), settings);
+    bool done = AddImagePage(document, files.Take(row), settings);
     if (!done) document.ClearError();
     added.push_back(done);
     ListEnsureVisible(list, row);
@@ -80,11 +103,19 @@ void ConvertIntoOneDocument(Ctl list, const ImageToPdfSettings& settings) {
 }  // namespace
 
 bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings) {
-  std::string kind = DetectImageType(path);
-  ByteArray bytes;
+  return AddImagePage(document, ReadImageFile(path), settings);
+}
+
+bool AddImagePage(PdfDocument& document, const ReadImage& file, const ImageToPdfSettings& settings) {
   HPDF_Image image = nullptr;
-  if ((kind == "JPEG" || kind == "PNG") && ReadFileBytes(path, &bytes)) {
-    image = kind == "JPEG" ? AddJpegImage(document, bytes) : AddPngImage(document, bytes);
+  if (file.kind == "JPEG" && !file.jpegDecodes) {
+    if (document.ok()) PdfWriterErrorHandler(HPDF_INVALID_JPEG_DATA, 0, &document);
+    return false;
+  }
+  if (file.kind == "JPEG") {
+    image = AddJpegImage(document, file.bytes);
+  } else if (file.kind == "PNG" && !file.bytes.empty()) {
+    image = AddPngImage(document, file.bytes);
   }
   if (!image) {
     if (document.ok()) PdfWriterErrorHandler(HPDF_INVALID_IMAGE, 0, &document);
@@ -92,6 +123,8 @@ bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToP
   }
   int width = static_cast<int>(HPDF_Image_GetWidth(image));
   int height = static_cast<int>(HPDF_Image_GetHeight(image));
+  // The page is laid out for the image as it is shown, a photo taken upright standing upright.
+  if (OrientationSwapsSides(file.orientation)) std::swap(width, height);
   ImagePageLayout layout = LayOutImagePage(width, height, settings.pageSize, settings.orientation, settings.margins);
   // A page libharu would refuse is not added at all, so that no empty page stays behind.
   for (int side : {layout.pageWidth, layout.pageHeight}) {
@@ -103,8 +136,7 @@ bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToP
   HPDF_Page page = HPDF_AddPage(document.get());
   HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(layout.pageWidth));
   HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(layout.pageHeight));
-  HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(layout.x), static_cast<HPDF_REAL>(layout.y),
-                      static_cast<HPDF_REAL>(layout.width), static_cast<HPDF_REAL>(layout.height));
+  DrawShownImage(page, image, file.orientation, layout);
   return document.ok();
 }
 

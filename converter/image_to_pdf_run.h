@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "converter/image_read_ahead.h"
 #include "converter/pdf_writer.h"
 #include "runtime/runtime.h"
 
@@ -17,10 +18,13 @@ struct ImageToPdfSettings {
   std::string outputFolder;   // ends with "\"
 };
 
-// Adds the image at path as a new page of the document, laid out by the settings. A file that is
-// neither JPEG nor PNG by its bytes, that cannot be read or loaded, or whose page libharu refuses
-// adds no page: false, with the document's error set.
+// Adds the image at path as a new page of the document, laid out by the settings for the image as
+// it is shown (a JPEG turned by its EXIF orientation). A file that is neither JPEG nor PNG by its
+// bytes, that cannot be read or loaded, a JPEG whose data does not decode, or an image whose page
+// libharu refuses adds no page: false, with the document's error set.
 bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings);
+// The same for a file already read and checked.
+bool AddImagePage(PdfDocument& document, const ReadImage& file, const ImageToPdfSettings& settings);
 
 // The handler of 开始执行.
 void ImageToPdfWindow_StartClicked(Event& event);

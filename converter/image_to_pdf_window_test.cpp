@@ -153,10 +153,12 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   ByteArray damagedPng = EncodeTestPng(30, 20, 3);
   damagedPng[damagedPng.size() - 16] ^= 0x55;   // the image data's CRC
   std::string broken = WriteFile("broken.png", damagedPng);
+  // A frame header that reads well over image data cut short: it would make a page no reader draws.
+  std::string half = WriteFile("half.jpg", ByteArray(photo.begin(), photo.begin() + photo.size() / 2));
   folder().Write("照片.pdf", "the user's own");
   folder().Write("照片 - 2.pdf", "another");
   folder().Write("wide.pdf", "the user's own");
-  ASSERT_TRUE(Drop({jpeg, notImage, png, cut, broken}, 5));
+  ASSERT_TRUE(Drop({jpeg, notImage, png, cut, broken, half}, 6));
 
   // A4 (the default), automatic orientation, wide margins, each beside its image.
   ASSERT_TRUE(SelectComboItem(Find("页面方向"), 0));
@@ -164,7 +166,7 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(Find("打开目录")); }));
   EXPECT_EQ(RunAndAnswer(), "执行已完成！");
-  EXPECT_EQ(Column(3), (std::vector<std::string>{"已转换", "转换失败", "已转换", "转换失败", "转换失败"}));
+  EXPECT_EQ(Column(3), (std::vector<std::string>{"已转换", "转换失败", "已转换", "转换失败", "转换失败", "转换失败"}));
   EXPECT_TRUE(IsWindowEnabled(Find("开始执行")));
   EXPECT_FALSE(IsWindowEnabled(Find("停止执行")));
 
@@ -192,7 +194,9 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   ASSERT_EQ((*widePdf)[0].images.size(), 1u);
   EXPECT_EQ((*widePdf)[0].images[0].mask.size(), 300u * 200u);
 
-  for (const char* name : {"text.pdf", "cut.pdf", "broken.pdf"}) EXPECT_FALSE(FileExists(folder() / name)) << name;
+  for (const char* name : {"text.pdf", "cut.pdf", "broken.pdf", "half.pdf"}) {
+    EXPECT_FALSE(FileExists(folder() / name)) << name;
+  }
   ByteArray untouched;
   ASSERT_TRUE(ReadFileBytes(folder() / "照片.pdf", &untouched));
   EXPECT_EQ(BytesText(untouched), "the user's own");

@@ -33,8 +33,8 @@ inline ByteArray TestPixels(int width, int height, int channels) {
   return pixels;
 }
 
-inline ByteArray EncodeTestJpeg(int width, int height) {
-  ByteArray rgb = TestPixels(width, height, 3);
+// RGB rows from the top as a JPEG at quality 85; progressive: in several scans.
+inline ByteArray EncodeTestJpegPixels(const ByteArray& rgb, int width, int height, bool progressive = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -48,9 +48,10 @@ inline ByteArray EncodeTestJpeg(int width, int height) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 85, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = rgb.data() + static_cast<size_t>(info.next_scanline) * width * 3;
+    JSAMPROW row = const_cast<unsigned char*>(rgb.data()) + static_cast<size_t>(info.next_scanline) * width * 3;
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -58,6 +59,10 @@ inline ByteArray EncodeTestJpeg(int width, int height) {
   jpeg_destroy_compress(&info);
   free(out);
   return bytes;
+}
+
+inline ByteArray EncodeTestJpeg(int width, int height) {
+  return EncodeTestJpegPixels(TestPixels(width, height, 3), width, height);
 }
 
 inline ByteArray EncodeTestPng(int width, int height, int channels) {
@@ -87,6 +92,7 @@ struct WrittenImage {
 struct WrittenPage {
   double width = 0, height = 0;     // of the media box
   double x = 0, y = 0, w = 0, h = 0;   // the matrix the image is drawn with
+  std::vector<double> matrix;          // the same as all six numbers, a b c d e f
   std::vector<WrittenImage> images;
 };
 
@@ -138,6 +144,8 @@ inline std::optional<std::vector<WrittenPage>> ReadWrittenPdf(const std::string&
           page.h = std::stod(seen[n - 3]);
           page.x = std::stod(seen[n - 2]);
           page.y = std::stod(seen[n - 1]);
+          page.matrix.clear();
+          for (size_t k = n - 6; k < n; ++k) page.matrix.push_back(std::stod(seen[k]));
         }
         seen.push_back(token);
       }

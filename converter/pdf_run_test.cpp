@@ -9,6 +9,7 @@
 #include "converter/pdf_reader_test_support.h"
 #include "foundation/files.h"
 #include "standins/pdftest/decoded_image.h"
+#include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/pdf_fixtures.h"
 #include "tests/test_folder.h"
 
@@ -303,4 +304,33 @@ TEST_F(PdfRun, PasswordsAndFailures) {
   beyond.longImage = true;
   EXPECT_FALSE(ConvertPdfFile(beyond));
   EXPECT_EQ(FoldersIn(out_.path()), TextArray{"locked"});
+}
+
+// Passwords whose bytes the PDF's Latin encoding has no character for, stored as UTF-8 and as
+// code-page-936, and Latin passwords stored in that encoding, for every cipher: what PDFCore.dll of
+// the program folder accepts for the list, the run converts; what it refuses stays refused.
+TEST_F(PdfRun, EveryPasswordTheListAcceptsConverts) {
+  UniqueModule core(LoadLibraryW(AsWide(AnsiToUtf16(ConverterUnderTest::TestProgramFolder() + "PDFCore.dll"))));
+  ASSERT_TRUE(core);
+  using OpenPdfFn = int(WINAPI*)(const char*, const char*);
+  using ClosePdfFn = void(WINAPI*)(int);
+  auto open = reinterpret_cast<OpenPdfFn>(reinterpret_cast<void*>(GetProcAddress(core.get(), "OpenPDF")));
+  auto close = reinterpret_cast<ClosePdfFn>(reinterpret_cast<void*>(GetProcAddress(core.get(), "ClosePDF")));
+  ASSERT_TRUE(open && close);
+  std::string plain = MakePdf("plain.pdf", PdfFixture());
+  int n = 0;
+  for (const EncryptedCase& c : PasswordsWithUncommonBytes()) {
+    std::string locked = source_ / ("加密 " + std::to_string(n++) + ".pdf");
+    ASSERT_TRUE(EncryptPdfCopy(plain, locked, c.cipher, c.user, c.owner));
+    for (const PasswordTry& t : c.tries) {
+      SCOPED_TRACE("case " + std::to_string(n) + " [" + t.given + "]");
+      int handle = open(locked.c_str(), t.given.c_str());
+      if (handle > 0) close(handle);
+      EXPECT_EQ(handle > 0, t.opens);
+      if (!t.opens) continue;
+      PdfRowJob job = Job(locked, "png", 36, 1, 1);
+      job.password = t.given;
+      EXPECT_TRUE(ConvertPdfFile(job));
+    }
+  }
 }

@@ -1,8 +1,7 @@
 #include "foundation/json_document.h"
 
-#include <shlwapi.h>
-
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -30,13 +29,23 @@ ByteArray ToWide(const std::wstring& text) {
 
 std::string ToAnsi(const std::wstring& text) { return Utf16ToAnsi(ToWide(text)); }
 
-// Out-of-range values give the processor's "integer indefinite", as the conversion instruction does.
+// Truncated toward zero; a value beyond the 64-bit range gives the nearest value that fits, on its
+// own side of zero (1e19 is a large count, not a negative one), and not-a-number gives 0.
 int64_t Truncate(double value) {
-  if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return INT64_MAX;
+  if (value < -9223372036854775808.0) return INT64_MIN;
   return static_cast<int64_t>(value);
 }
 
 int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// The nearest 32-bit value: 2147483648 reads as 2147483647, not as its low 32 bits.
+int32_t Saturate32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 
 struct KeyOrder {
   bool descending;
@@ -514,10 +523,14 @@ int64_t JsonDocument::Int64(const std::wstring& path) const {
   return 0;
 }
 
+// A string counts when it starts with a digit or "-", as the system's decimal reading takes it.
 int32_t JsonDocument::Int(const std::wstring& path) const {
   JsonNode* node = Find(path);
-  if (node && node->Kind() == JsonNodeKind::String) return StrToIntW(node->Text().c_str());
-  return Low32(Int64(path));
+  if (node && node->Kind() == JsonNodeKind::String) {
+    const std::wstring& text = node->Text();
+    if (text.empty() || !(text[0] == L'-' || (text[0] >= L'0' && text[0] <= L'9'))) return 0;
+  }
+  return Saturate32(Int64(path));
 }
 
 bool JsonDocument::GetBoolW(const ByteArray& path) const { return Bool(WideTextOf(path)); }

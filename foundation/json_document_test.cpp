@@ -181,12 +181,12 @@ TEST(JsonDocument, GetterConversionTable) {
       {"d", true, 2.7, 2, 2, kEpoch + 2 / 86400.0},
       {"dn", true, -2.7, -2, -2, kEpoch - 2 / 86400.0},
       {"tiny", false, 0.00000001, 0, 0, kEpoch},
-      {"huge", true, 1e30, INT64_MIN, 0, kEpoch},
+      {"huge", true, 1e30, INT64_MAX, INT32_MAX, kEpoch - 1 / 86400.0},
       {"fl", true, 2.5, 2, 2, kEpoch + 2 / 86400.0},
-      {"big", false, 4294967296.0, 4294967296LL, 0, kEpoch},
-      {"big1", true, 4294967297.0, 4294967297LL, 1, kEpoch + 1 / 86400.0},
+      {"big", false, 4294967296.0, 4294967296LL, INT32_MAX, kEpoch},
+      {"big1", true, 4294967297.0, 4294967297LL, INT32_MAX, kEpoch + 1 / 86400.0},
       {"i", true, -5.0, -5, -5, kEpoch - 5 / 86400.0},
-      {"empty", false, -2209190399.0, -2209190399LL, 2085776897, kEpoch + 2085776897 / 86400.0},
+      {"empty", false, -2209190399.0, -2209190399LL, INT32_MIN, kEpoch + 2085776897 / 86400.0},
       {"t", true, 1.0, 1, 1, 0},
       {"f", false, 0.0, 0, 0, 0},
       {"s", false, 42.5, 42, 42, kEpoch + 42 / 86400.0},
@@ -210,6 +210,51 @@ TEST(JsonDocument, GetterConversionTable) {
     EXPECT_EQ(document.GetIntW(wide), c.asInt) << c.path;
     EXPECT_EQ(document.GetDoubleW(wide), c.asDouble) << c.path;
   }
+}
+
+// Numbers read from text beyond what a getter holds give the nearest value it holds, on their own
+// side of zero, whatever their spelling (fraction, exponent, digits); the text stays as written.
+TEST(JsonDocument, NumbersBeyondTheGettersSaturateBySign) {
+  LiveNodeCheck live;
+  const struct {
+    const char* literal;
+    int64_t asInt64;
+    int32_t asInt;
+  } cases[] = {
+      {"1e19", INT64_MAX, INT32_MAX},
+      {"-1e19", INT64_MIN, INT32_MIN},
+      {"9223372036854775808.0", INT64_MAX, INT32_MAX},
+      {"-9223372036854775809.0", INT64_MIN, INT32_MIN},
+      {"-9223372036854775808.0", INT64_MIN, INT32_MIN},
+      {"1.5e300", INT64_MAX, INT32_MAX},
+      {"-1e999", INT64_MIN, INT32_MIN},
+      {"2e9", 2000000000, 2000000000},
+      {"3e9", 3000000000LL, INT32_MAX},
+      {"-3.7e9", -3700000000LL, INT32_MIN},
+      {"2147483647", INT32_MAX, INT32_MAX},
+      {"2147483648", 2147483648LL, INT32_MAX},
+      {"4294967296", 4294967296LL, INT32_MAX},
+      {"-2147483648", INT32_MIN, INT32_MIN},
+      {"-2147483649", -2147483649LL, INT32_MIN},
+      {"99999999999999999999", INT64_MAX, INT32_MAX},
+      {"-99999999999999999999", INT64_MIN, INT32_MIN},
+      {"\"4294967296\"", 4294967296LL, INT32_MAX},
+      {"\"-99999999999999999999\"", INT64_MIN, INT32_MIN},
+      {"\"-2147483649x\"", -2147483649LL, INT32_MIN},
+      {"-2.5", -2, -2},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string("{\"n\":") + c.literal + "}";
+    JsonDocument document = Read(text);
+    EXPECT_EQ(document.GetInt64A("n"), c.asInt64) << c.literal;
+    EXPECT_EQ(document.GetIntA("n"), c.asInt) << c.literal;
+    EXPECT_EQ(document.GetIntW(W(L"n")), c.asInt) << c.literal;
+    EXPECT_EQ(document.ToTextA(), text) << c.literal;
+  }
+  JsonDocument nan;
+  nan.SetDoubleA("n", std::nan(""));
+  EXPECT_EQ(nan.GetInt64A("n"), 0);
+  EXPECT_EQ(nan.GetIntA("n"), 0);
 }
 
 TEST(JsonDocument, SettersGiveKindsAndLiterals) {

@@ -13,6 +13,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/text.h"
+#include "tests/folder_link.h"
 #include "tests/test_folder.h"
 #include "tests/test_zip.h"
 
@@ -281,7 +282,8 @@ TEST_F(SevenZipMapped, EntriesReachingOutsideTheFolderAreRefused) {
                                               {"C:evil6.txt", "x"},
                                               {"C:/evil7.txt", "x"},
                                               {"good.txt", "good"},
-                                              {"sub/./fine.txt", "fine"}}));
+                                              {"sub/./evil8.txt", "x"},
+                                              {"sub/fine.txt", "fine"}}));
   std::string out = folder_.MakeFolder("deep\\out") + "\\";
   EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / "bad.zip", out, nullptr, std::nullopt, RecordProgress));
   EXPECT_EQ("good", ReadText(out + "good.txt"));
@@ -582,4 +584,120 @@ TEST_F(SevenZipMapped, AFolderInTheWayOfAFileIsAnErrorInEveryMode) {
     EXPECT_EQ("after", ReadText(out / "after.txt")) << mode;
     EXPECT_EQ((TextArray{"after.txt", "name\\", "name\\inside.txt"}), TreeOf(out.path())) << mode << ": nothing pending left";
   }
+}
+
+TEST_F(SevenZipMapped, NamesOfDotsAliasesAndDeviceNamesWriteNothing) {
+  const std::string tag = "qh_climb_" + std::to_string(GetCurrentProcessId());
+  std::string climbs;
+  for (int i = 0; i < 20; ++i) climbs += ".../";
+  ASSERT_TRUE(WriteZip(folder_ / "climb.zip", {{"a/.../x.txt", "1"}, {".../.../x.txt", "2"}, {"a/..../b/x.txt", "3"},
+                                                {"...\\...\\x.txt", "4"}, {"a/ ./x.txt", "5"}}));
+  ASSERT_TRUE(WriteZip(folder_ / "climb_abs.zip", {{climbs + tag + ".txt", "6"},
+                                                    {climbs + "windows/" + tag + ".txt", "7"},
+                                                    {climbs + "users/Public/" + tag + ".txt", "8"}}));
+  ASSERT_TRUE(WriteZip(folder_ / "aliases.zip", {{"ok.txt", "ok"}, {"ok.txt.", "dot"}, {"ok.txt ", "space"},
+                                                  {"ok.txt. . ", "both"}, {"sub./x.txt", "folder"}}));
+  // Device names as UTF-8, as code page 936 and as code page 437 writes them (0xFD: superscript two).
+  const std::string kCodePage437Two(1, static_cast<char>(0xFD));
+  const std::vector<ZipEntry> devices = {{Utf8(u8"COM¹"), "com", true},
+                                           {Utf8(u8"LPT³.txt"), "lpt", true},
+                                           {Utf8(u8"sub/com².log"), "com", true},
+                                           {"nul.txt", "nul"},
+                                           {"Con .txt", "con"},
+                                           {"LPT" + kCodePage437Two + ".txt", "437"},
+                                           {"COM" + kCodePage437Two, "437"}};
+  ASSERT_TRUE(WriteZip(folder_ / "devices.zip", devices));
+  for (const char* archive : {"climb.zip", "climb_abs.zip", "aliases.zip", "devices.zip"}) {
+    std::string out = folder_ / (std::string(archive) + ".out\\deep\\out\\");
+    EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / archive, out, nullptr, std::nullopt, RecordProgress)) << archive;
+    TextArray expected = std::string(archive) == "aliases.zip" ? TextArray{"ok.txt"} : TextArray{};
+    EXPECT_EQ(expected, TreeOf(folder_ / (std::string(archive) + ".out\\deep\\out"))) << archive;
+  }
+  EXPECT_EQ("ok", ReadText(folder_ / "aliases.zip.out\\deep\\out\\ok.txt"));
+  TextArray everything = TreeOf(folder_.path());
+  for (const std::string& path : everything) EXPECT_EQ(std::string::npos, path.find("x.txt")) << path;
+  for (const std::string& outside : {"C:\\" + tag + ".txt", "C:\\windows\\" + tag + ".txt",
+                                     "C:\\users\\Public\\" + tag + ".txt", std::string("C:\\x.txt")}) {
+    EXPECT_FALSE(Exists(outside)) << outside;
+  }
+}
+
+TEST_F(SevenZipMapped, NothingIsWrittenThroughALinkInTheOutputFolder) {
+  folder_.Write("victim\\keep.txt", "kept");
+  std::string out = folder_.MakeFolder("out") + "\\";
+  FolderLink link(out + "linked", folder_ / "victim");
+  ASSERT_TRUE(link.made());
+  ASSERT_TRUE(WriteZip(folder_ / "a.zip", {{"linked/x.txt", "x"}, {"linked/sub/y.txt", "y"}, {"linked/new/", ""},
+                                            {"fine.txt", "fine"}}));
+  EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / "a.zip", out, nullptr, std::nullopt, RecordProgress));
+  EXPECT_EQ(TextArray{"keep.txt"}, TreeOf(folder_ / "victim"));
+  EXPECT_EQ("fine", ReadText(out + "fine.txt"));
+}
+
+TEST_F(SevenZipMapped, AFailedEntryLeavesNeitherItsFoldersNorAPendingFolder) {
+  ASSERT_TRUE(WriteZip(folder_ / "made.zip", {{"kept/", ""},
+                                               {"kept/made/for/crc.txt", "CRC-CHECKED", false, true},
+                                               {"kept/good.txt", "good"},
+                                               {"other/made/secret.txt", "secret", false, true, "pw"}}));
+  folder_.Write("bad.zip", Patched(ReadText(folder_ / "made.zip"), "CRC-CHECKED", "CRC-CHANGED"));
+  std::string out = folder_ / "out\\";
+  EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / "bad.zip", out, nullptr, std::nullopt, RecordProgress));
+  EXPECT_EQ((TextArray{"kept\\", "kept\\good.txt"}), TreeOf(out));
+}
+
+TEST_F(SevenZipMapped, ANameDeeperThanTheFileSystemHoldsIsRefusedBeforeAnyFolderIsMade) {
+  std::string deepest;
+  for (int i = 0; i < 16000; ++i) deepest += "a/";
+  ASSERT_TRUE(WriteZip(folder_ / "deep.zip", {{deepest + "x.txt", "x"}, {"fine.txt", "fine"}}));
+  EXPECT_LT(ReadText(folder_ / "deep.zip").size(), 65536u);
+  std::string out = folder_ / "deep\\";
+  ULONGLONG started = GetTickCount64();
+  std::string output = RunSevenZip("x \"" + folder_ / "deep.zip" + "\" -o\"" + out + "\"");
+  double seconds = (GetTickCount64() - started) / 1000.0;
+  EXPECT_NE(std::string::npos, output.find("ERROR: name too long: a/a/a/")) << output.substr(0, 200);
+  EXPECT_EQ(TextArray{"fine.txt"}, TreeOf(out)) << "no folder made for the refused entry";
+  // A bound far above what the refusal takes, far below what making 16,000 levels takes.
+  EXPECT_LT(seconds, 20.0);
+}
+
+TEST_F(SevenZipMapped, AThousandFolderEntriesAndANestedChainAreEachMadeOnce) {
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < 1000; ++i) entries.push_back({"top/f" + std::to_string(i) + "/", ""});
+  std::string nested = "top/";
+  for (int i = 0; i < 100; ++i) entries.push_back({nested += "d/", ""});
+  entries.push_back({nested + "x.txt", "x"});
+  ASSERT_TRUE(WriteZip(folder_ / "folders.zip", entries));
+  std::string out = folder_ / "out\\";
+  ULONGLONG started = GetTickCount64();
+  EXPECT_EQ(0, SevenZipExtract(nullptr, folder_ / "folders.zip", out, nullptr, std::nullopt, RecordProgress));
+  double seconds = (GetTickCount64() - started) / 1000.0;
+  for (int i = 0; i < 1000; i += 111) EXPECT_EQ(1, IsDirectory(out + "top\\f" + std::to_string(i))) << i;
+  std::string deepFolder = out + nested;
+  for (char& c : deepFolder) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ("x", ReadText("\\\\?\\" + deepFolder + "x.txt"));
+  WIN32_FIND_DATAW entry;
+  UniqueFind found(FindFirstFileW(AsWide(AnsiToUtf16("\\\\?\\" + deepFolder + "*")), &entry));
+  ASSERT_TRUE(found);
+  TextArray inDeepest;
+  do {
+    inDeepest.push_back(Utf16ToAnsi(WideTextToBytes(entry.cFileName)));
+  } while (FindNextFileW(found.get(), &entry));
+  std::sort(inDeepest.begin(), inDeepest.end());
+  EXPECT_EQ((TextArray{".", "..", "x.txt"}), inDeepest) << "nothing pending left behind";
+  EXPECT_LT(seconds, 40.0) << "far above what the work takes";
+}
+
+TEST_F(SevenZipMapped, EntriesSharingOneLocalHeaderAreRefusedBeforeAnythingIsWritten) {
+  ASSERT_TRUE(WriteZip(folder_ / "one.zip", {{"f0000.bin", std::string(64 * 1024, '\0')}}));
+  std::string bomb = WithOneLocalHeaderForManyEntries(ReadText(folder_ / "one.zip"), 1024);
+  ASSERT_FALSE(bomb.empty());
+  folder_.Write("bomb.zip", bomb);
+  std::string out = folder_ / "out\\";
+  std::string output = RunSevenZip("x \"" + folder_ / "bomb.zip" + "\" -o\"" + out + "\"");
+  EXPECT_NE(std::string::npos, output.find("ERROR: entries share their data")) << output;
+  EXPECT_TRUE(TreeOf(out).empty());
+  EXPECT_EQ(1, SevenZipExtract(nullptr, folder_ / "bomb.zip", out, nullptr, std::nullopt, RecordProgress));
+  EXPECT_TRUE(TreeOf(out).empty());
 }

@@ -1,5 +1,8 @@
 #include "setup/package.h"
 
+#include <set>
+
+#include "foundation/archive_names.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/held_folder.h"
@@ -89,6 +92,8 @@ std::string MapEntryName(const std::string& name, const std::string& installFold
   if (!StartsWith(name, kAppPlaceholder) && !StartsWith(name, kTmpPlaceholder)) return {};
   // A CR or LF would start a line of its own in the install list the remover works through.
   if (HasControlCharacter(name)) return {};
+  // Every part as the file system stores it: no part of dots, closing dot or space, or device.
+  if (!HasOnlyPlainNameParts(std::wstring(AsWide(AnsiToUtf16(name))))) return {};
   std::string path = name;
   ReplaceAll(path, kAppPlaceholder, WithoutTrailingSeparators(installFolder, true) + "\\");
   ReplaceAll(path, kTmpPlaceholder, tempFolder);
@@ -107,6 +112,8 @@ std::string ExtractPackage(const std::string& packagePath, const std::string& in
   std::string list;
   ZipReader archive;
   HeldFolder parent;
+  // Names that differ only in letter case are one file or folder: it is listed once.
+  std::set<std::wstring> listedPaths;
   if (archive.Open(packagePath)) {
     int count = archive.EntryCount();
     for (int i = 1; i <= count; ++i) {
@@ -114,7 +121,9 @@ std::string ExtractPackage(const std::string& packagePath, const std::string& in
       bool listed = !path.empty() &&
                     ExtractEntry(archive, i - 1, SlashesToBackslashes(path), installFolder, tempFolder, parent);
       progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-      if (listed && !IsFolderItself(path, installFolder, tempFolder)) list += path + "\r\n";
+      if (listed && !IsFolderItself(path, installFolder, tempFolder) && listedPaths.insert(ComparablePath(path)).second) {
+        list += path + "\r\n";
+      }
     }
     archive.Close();
   }

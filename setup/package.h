@@ -11,7 +11,8 @@
 using PackageProgress = std::function<void(int percent)>;
 
 // Where an entry goes: "{app}/" becomes the install folder + "\", "{tmp}/" the temporary folder.
-// Empty when the name is refused: no leading placeholder, or a result that is not a plain full
+// Empty when the name is refused: no leading placeholder, a part Windows would store under
+// another name or open as a device (HasOnlyPlainNameParts), or a result that is not a plain full
 // path inside (or at) one of the two folders.
 std::string MapEntryName(const std::string& name, const std::string& installFolder, const std::string& tempFolder);
 bool IsFolderItself(const std::string& path, const std::string& installFolder, const std::string& tempFolder);

@@ -17,6 +17,7 @@
 #include "setup/setup_cipher.h"
 #include "tests/folder_link.h"
 #include "tests/test_folder.h"
+#include "tests/test_zip.h"
 
 namespace {
 
@@ -122,6 +123,16 @@ TEST(PackageNames, Mapping) {
       {"{app}/a\nb", ""},
       {"{tmp}/a\x01", ""},
       {"{app}/a\tb", ""},
+      {"{app}/a/.../x.txt", ""},
+      {"{app}/.../.../x.txt", ""},
+      {"{app}/./x.txt", ""},
+      {"{app}/ok.txt.", ""},
+      {"{app}/ok.txt ", ""},
+      {"{app}/dir./x.txt", ""},
+      {"{app}/nul.txt", ""},
+      {"{tmp}/COM1", ""},
+      {"{app}/sub/Con .log", ""},
+      {"{app}/...x/a..b.txt", "C:\\P\\...x/a..b.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(MapEntryName(c.name, install, temp), c.mapped) << c.name;
   EXPECT_EQ(MapEntryName("{app}/app.exe", "C:\\P\\", temp), "C:\\P\\app.exe") << "no doubled separator";
@@ -391,6 +402,61 @@ TEST_F(PackageTest, MaliciousNamesWriteNothingOutside) {
   }
   TextArray found;
   EXPECT_EQ(FindFiles(install_, "*", &found), 1) << "only ok.txt";
+}
+
+TEST_F(PackageTest, NamesOfDotsAliasesAndDeviceNamesWriteNothing) {
+  const std::string tag = "qh_climb_" + std::to_string(GetCurrentProcessId());
+  std::string climbs;
+  for (int i = 0; i < 20; ++i) climbs += ".../";
+  constexpr unsigned long kUtf8 = 0x800;
+  MakeZip(package_, {{"{app}/ok.txt", "ok"},
+                     {"{app}/a/.../x.txt", "1"},
+                     {"{app}/.../.../x.txt", "2"},
+                     {"{app}/" + climbs + tag + ".txt", "3"},
+                     {"{app}/" + climbs + "windows/" + tag + ".txt", "4"},
+                     {"{tmp}/" + climbs + tag + ".txt", "5"},
+                     {"{app}/ok.txt.", "dot"},
+                     {"{app}/ok.txt ", "space"},
+                     {Utf8(u8"{app}/COM\u00B9"), "com", 0, kUtf8},
+                     {Utf8(u8"{app}/LPT\u00B3.txt"), "lpt", 0, kUtf8},
+                     {"{app}/LPT" + std::string(1, static_cast<char>(0xFD)) + ".txt", "437"},
+                     {"{app}/nul.txt", "nul"}});
+  EXPECT_EQ(Extract(), install_ + "\\ok.txt\r\n");
+  EXPECT_EQ(ReadText(install_ + "\\ok.txt"), "ok");
+  EXPECT_EQ(TreeOf(install_), TextArray{"ok.txt"});
+  for (const std::string& outside : {"C:\\" + tag + ".txt", "C:\\windows\\" + tag + ".txt", folder_ / "x.txt",
+                                     folder_ / "安装\\x.txt"}) {
+    EXPECT_EQ(FileExists(outside), 0) << outside;
+  }
+}
+
+TEST_F(PackageTest, EntriesSharingDataUnpackNothing) {
+  ASSERT_TRUE(WriteZip(folder_ / "one.zip", {{"f0000.bin", std::string(64 * 1024, '\0')}}));
+  std::string oneHeader = WithOneLocalHeaderForManyEntries(ReadBytes(folder_ / "one.zip"), 1024);
+  ASSERT_FALSE(oneHeader.empty());
+  // Two sound entries, then the first one's data made to run over the second.
+  MakeZip(folder_ / "two.zip", {{"{app}/first.bin", std::string(3000, 'a'), 0, 0, true}, {"{app}/second.txt", "2"}});
+  std::string runOver = ReadBytes(folder_ / "two.zip");
+  auto [local, central] = HeadersOf(runOver, "{app}/first.bin");
+  PutLittleEndian(runOver, local + 18, 3100, 4);
+  PutLittleEndian(runOver, central + 20, 3100, 4);
+  for (const std::string& archive : {oneHeader, runOver}) {
+    folder_.Write("app.zip", archive);
+    EXPECT_EQ(Extract(), "");
+    EXPECT_EQ(IsDirectory(install_), 0) << "nothing written";
+  }
+}
+
+TEST_F(PackageTest, NamesDifferingOnlyInCaseAreListedOnce) {
+  MakeZip(package_, {{"{app}/Data/", ""},
+                     {"{app}/data/", ""},
+                     {"{app}/Data/A.txt", "1"},
+                     {"{app}/DATA/a.txt", "2"},
+                     {"{app}/data/a.TXT", "3"},
+                     {"{app}/b.txt", "b"},
+                     {"{app}/B.TXT", "B"}});
+  EXPECT_EQ(Extract(), install_ + "\\Data\\\r\n" + install_ + "\\Data\\A.txt\r\n" + install_ + "\\b.txt\r\n");
+  EXPECT_EQ(TreeOf(install_).size(), 3u);
 }
 
 TEST_F(PackageTest, ListIsWrittenEncipheredIntoTheRemover) {

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "foundation/final_path.h"
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 #include "foundation/text.h"
 
 namespace {
@@ -35,42 +37,25 @@ std::wstring WithoutTrailingBackslashes(std::wstring path) {
   return path;
 }
 
-// Both sides in normal form, lower case, without a closing "\"; empty when either is refused.
+// Both sides as ComparablePath gives them; false when either is refused.
 bool ComparableForms(const std::string& path, const std::string& folder, std::wstring* a, std::wstring* b) {
-  *a = Lower(WithoutTrailingBackslashes(CanonicalPath(path)));
-  *b = Lower(WithoutTrailingBackslashes(CanonicalPath(folder)));
+  *a = ComparablePath(path);
+  *b = ComparablePath(folder);
   return !a->empty() && !b->empty();
 }
 
 // The attributes of the entry itself, not of what a link in its place leads to; 0 when there is
 // none.
 DWORD OwnAttributes(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
+  DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   return attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
 }
 
-// The path of an open file or folder with every link on the way resolved, in lower case.
-std::wstring FinalPathOf(HANDLE opened) {
-  DWORD size = GetFinalPathNameByHandleW(opened, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (size == 0) return {};
-  std::wstring final(size, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(opened, final.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= size) return {};
-  final.resize(length);
-  return Lower(WithoutTrailingBackslashes(final));
-}
-
-// The path of an existing folder with every link on the way resolved, in lower case.
+// The path of an existing folder with every link on the way resolved.
 std::wstring FinalFolderPath(const std::wstring& folder) {
-  UniqueFile opened(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueFile opened(CreateFileW(SystemPath(folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return opened ? FinalPathOf(opened.get()) : std::wstring();
-}
-
-// True when the final path real lies inside the folder whose final path is realFolder, or is it.
-bool IsFinalPathWithin(const std::wstring& real, const std::wstring& realFolder) {
-  if (real.empty() || realFolder.empty()) return false;
-  return real == realFolder || real.compare(0, realFolder.size() + 1, realFolder + L'\\') == 0;
 }
 
 }  // namespace
@@ -85,6 +70,8 @@ std::wstring CanonicalPath(const std::string& path) {
   if (std::wstring(full, length) != wide) return {};
   return wide;
 }
+
+std::wstring ComparablePath(const std::string& path) { return Lower(WithoutTrailingBackslashes(CanonicalPath(path))); }
 
 bool IsStrictlyInside(const std::string& path, const std::string& folder) {
   std::wstring inner, outer;

@@ -9,6 +9,9 @@
 // unchanged; empty for a relative, UNC or device path, a "." or ".." part, a ":" after the drive,
 // trailing dots or spaces, or doubled separators.
 std::wstring CanonicalPath(const std::string& path);
+// The form every spelling of one path shares: as CanonicalPath accepts it, without a closing "\",
+// letters in lower case as Windows compares names; empty when CanonicalPath refuses the path.
+std::wstring ComparablePath(const std::string& path);
 bool IsStrictlyInside(const std::string& path, const std::string& folder);
 bool IsSameFolder(const std::string& path, const std::string& folder);
 // A full path (as CanonicalPath accepts it) of a folder below a drive root.

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 #include "foundation/timed_message_box.h"
 #include "setup/path_guard.h"
 #include "setup/process_stop.h"
@@ -25,8 +26,11 @@ constexpr UINT kSuccessTimeout = 3000;
 
 std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 
+// Listed paths are full paths of any length, as the installer wrote them.
+std::wstring ListedPath(const std::string& path) { return SystemPath(Wide(path)); }
+
 void MarkForDeletionAtRestart(const std::string& path) {
-  MoveFileExW(Wide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  MoveFileExW(ListedPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 void RemoveFolderLine(const std::string& line) {
@@ -114,9 +118,21 @@ void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const
 
 std::string OwnFilePath() { return OwnProgramPath(); }
 
-int DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) ? 1 : 0; }
+int DeleteFileAt(const std::string& path) { return DeleteFileW(ListedPath(path).c_str()) ? 1 : 0; }
 
-int IsDirectoryEmpty(const std::string& folder) { return PathIsDirectoryEmptyW(Wide(folder).c_str()) ? 1 : 0; }
+int IsDirectoryEmpty(const std::string& folder) {
+  std::wstring wide = Wide(folder);
+  if (wide.size() < MAX_PATH) return PathIsDirectoryEmptyW(wide.c_str()) ? 1 : 0;
+  // PathIsDirectoryEmpty takes no longer paths: the same look at the folder's entries.
+  while (!wide.empty() && wide.back() == L'\\') wide.pop_back();
+  WIN32_FIND_DATAW entry;
+  UniqueFind found(FindFirstFileW((SystemPath(wide) + L"\\*").c_str(), &entry));
+  if (!found) return 0;
+  do {
+    if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) return 0;
+  } while (FindNextFileW(found.get(), &entry));
+  return 1;
+}
 
 void ShowMessageWithTimeout(const std::string& caption, const std::string& text, UINT timeout, UINT style) {
   int timeoutMs = timeout > static_cast<UINT>(INT_MAX) ? INT_MAX : static_cast<int>(timeout);

@@ -13,6 +13,7 @@
 #include "setup/uninstall_entry.h"
 #include "tests/folder_link.h"
 #include "tests/test_folder.h"
+#include "tests/test_zip.h"
 
 namespace {
 
@@ -137,6 +138,33 @@ TEST_F(RemoveListedPathsTest, FoldersFilesAndEmptiedParents) {
   EXPECT_TRUE(Exists(folder_ / "T")) << "the temporary folder itself stays";
   EXPECT_TRUE(Exists(folder_ / "outside.txt")) << "outside both folders";
   EXPECT_TRUE(Exists(own_)) << "the remover's own file is left for the end";
+}
+
+TEST_F(RemoveListedPathsTest, LongPathsTheInstallerWroteAreAllRemoved) {
+  const std::string install = folder_ / ("P" + std::string(60, 'q'));
+  const std::string own = folder_.Write("P" + std::string(60, 'q') + "\\remover.exe");
+  std::vector<ZipEntry> entries;
+  // Files whose full paths are 259 to 302 characters long, each in a folder of its own.
+  for (size_t length : {259u, 260u, 261u, 280u, 302u}) {
+    std::string name = std::to_string(length);
+    name.resize(length - (install + "\\").size() - std::string("\\f.txt").size(), 'a');
+    entries.push_back({"{app}/" + name + "/f.txt", "file"});
+  }
+  const std::string longFolder(200, 'b');
+  entries.push_back({"{app}/" + longFolder + "/", ""});
+  entries.push_back({"{app}/" + longFolder + "/" + std::string(60, 'c') + "/inner.txt", "inner"});
+  entries.push_back({"{app}/" + std::string(150, 'd') + "/" + std::string(140, 'e') + ".txt", "nested"});
+  ASSERT_TRUE(WriteZip(folder_ / "app.zip", entries));
+  std::string list = ExtractPackage(folder_ / "app.zip", install, [](int) {});
+  TextArray lines = SplitInstallList(list);
+  ASSERT_EQ(lines.size(), entries.size()) << list;
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(lines[i].size(), (std::vector<size_t>{259, 260, 261, 280, 302})[i]) << lines[i];
+  }
+  for (const std::string& line : lines) ASSERT_TRUE(Exists("\\\\?\\" + line)) << "written: " << line;
+
+  RemoveListedPaths(lines, own, temp_);
+  EXPECT_EQ(TreeOf(install), TextArray{"remover.exe"});
 }
 
 TEST_F(RemoveListedPathsTest, ALinkPlantedInAParentFolderLeadsNowhere) {

@@ -5,6 +5,7 @@
 #include "foundation/files.h"
 #include "foundation/pending_file.h"
 #include "foundation/zip_file_io.h"
+#include "foundation/zip_overlap.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ bool ZipReader::Open(const std::string& archivePath) {
   FillBufferedZipReading(&functions);
   archive_.reset(unzOpen2_64(wide.c_str(), &functions));
   unz_global_info64 info;
-  if (!archive_ || unzGetGlobalInfo64(archive_.get(), &info) != UNZ_OK || info.number_entry > size / kCentralRecordSize) {
+  if (!archive_ || unzGetGlobalInfo64(archive_.get(), &info) != UNZ_OK || info.number_entry > size / kCentralRecordSize ||
+      HasOverlappingEntries(archive_.get())) {
     Close();
     return false;
   }

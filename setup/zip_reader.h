@@ -13,7 +13,7 @@ using UniqueUnzFile = UniqueOwner<HandleTraits<unzFile, NullValue<unzFile>, unzC
 
 class ZipReader {
  public:
-  // Fails for an archive whose entry count cannot fit in its size.
+  // Fails for an archive whose entry count cannot fit in its size, or whose entries share bytes.
   bool Open(const std::string& archivePath);
   int EntryCount();
   std::string EntryName(int index);   // code-page-936 text, "/" separators as stored

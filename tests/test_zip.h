@@ -13,3 +13,8 @@ struct ZipEntry {
 };
 
 bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+// The archive (as WriteZip wrote it, one entry named "f0000.bin", no comment) with its central
+// record repeated records times, each copy named f0001.bin, f0002.bin, ... but pointing at the one
+// local header: every entry claims the same data.
+std::string WithOneLocalHeaderForManyEntries(const std::string& archive, int records);

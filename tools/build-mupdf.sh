@@ -46,6 +46,7 @@ unpack --skip-unapplicable jbig2dec "$work/jbig2dec"
 unpack --skip-unapplicable mupdf "$work/mupdf"
 patch -d "$work/mupdf" -p1 -s < "$here/cmake/mupdf/html-off.patch"
 patch -d "$work/mupdf" -p1 -s < "$here/cmake/mupdf/jpx-context-per-thread.patch"
+patch -d "$work/mupdf" -p1 -s < "$here/cmake/mupdf/password-bytes.patch"
 
 cmake_build freetype "$work/freetype" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON

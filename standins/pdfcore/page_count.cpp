@@ -6,6 +6,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QUtil.hh>
 
 #include <algorithm>
 #include <climits>
@@ -86,12 +87,18 @@ int CountWith(const std::wstring& path, const std::string& password) {
   }
 }
 
-// Older encryption hashes the password's bytes as the writing program stored them (on Chinese
-// systems often code-page-936); AES-256 documents hash UTF-8.
+// Older encryption hashes the password's bytes as the writing program stored them: on Chinese
+// systems often code-page-936, elsewhere the PDF's own Latin text encoding (café, €100); AES-256
+// documents hash UTF-8. A form that the text has no way to write (a character without a code in
+// the PDF's encoding) is not tried.
 std::vector<std::string> PasswordForms(const std::string& password) {
-  std::vector<std::string> forms{password};
   std::string utf8 = ToUtf8(ToWide(password, 936));
-  if (utf8 != password) forms.push_back(utf8);
+  std::string pdfDoc;
+  if (!QUtil::utf8_to_pdf_doc(utf8, pdfDoc)) pdfDoc.clear();
+  std::vector<std::string> forms;
+  for (const std::string& form : {password, utf8, pdfDoc}) {
+    if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+  }
   return forms;
 }
 

@@ -134,6 +134,24 @@ TEST_F(PdfCore, EveryCipherAndPasswordForm) {
   }
 }
 
+// Each character whose bytes the PDF's Latin encoding has no character for (in UTF-8 or code page
+// 936), alone for the older ciphers and all together for every cipher, and Latin passwords stored
+// in that encoding: the typed password opens it, a wrong one does not.
+TEST_F(PdfCore, PasswordsWithUncommonBytes) {
+  std::string plain = MakePdf("plain.pdf", PdfFixture());
+  std::vector<EncryptedCase> cases = OlderCiphersAndCharacter();
+  cases.insert(cases.end(), PasswordsWithUncommonBytes().begin(), PasswordsWithUncommonBytes().end());
+  int n = 0;
+  for (const EncryptedCase& c : cases) {
+    std::string locked = folder_ / ("字 " + std::to_string(n++) + ".pdf");
+    ASSERT_TRUE(EncryptPdfCopy(plain, locked, c.cipher, c.user, c.owner));
+    for (const PasswordTry& t : c.tries) {
+      EXPECT_EQ(Probe(locked, t.given), t.opens ? 1 : -2) << "case " << n << " [" << t.given << "]";
+    }
+    EXPECT_EQ(Probe(locked, "wrong"), -2) << "case " << n;
+  }
+}
+
 // A document written by hand: objects 1..n in order, a cross-reference table and a trailer whose
 // root is object 1.
 std::string HandWrittenPdf(const std::vector<std::string>& objects) {

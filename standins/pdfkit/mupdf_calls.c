@@ -55,10 +55,13 @@ int QhNeedsPassword(fz_context* ctx, fz_document* doc) {
   return needs;
 }
 
-int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password) {
+int QhAuthenticateBytes(fz_context* ctx, fz_document* doc, const char* password, size_t length) {
   int accepted = 0;
   fz_var(accepted);
-  fz_try(ctx) accepted = fz_authenticate_password(ctx, doc, password);
+  fz_try(ctx) {
+    pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
+    if (pdf) accepted = pdf_authenticate_password_bytes(ctx, pdf, (const unsigned char*)password, length);
+  }
   fz_catch(ctx) accepted = 0;
   return accepted != 0;
 }

@@ -18,7 +18,9 @@ fz_context* QhNewContext(const fz_alloc_context* alloc, size_t storeBytes);
 void QhMakeSharedTables(void);
 fz_document* QhOpenDocument(fz_context* ctx, const char* utf8Path, char* reason, size_t reasonSize);
 int QhNeedsPassword(fz_context* ctx, fz_document* doc);
-int QhAuthenticate(fz_context* ctx, fz_document* doc, const char* password);
+// True when the password's bytes, hashed as they are (no conversion to the PDF's own text
+// encoding), open the document.
+int QhAuthenticateBytes(fz_context* ctx, fz_document* doc, const char* password, size_t length);
 int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonSize);
 fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, char* reason, size_t reasonSize);
 fz_buffer* QhNewBuffer(fz_context* ctx);

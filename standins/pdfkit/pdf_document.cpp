@@ -35,31 +35,33 @@ static std::string WideToCodePage(const std::wstring& text, UINT codePage) {
 
 std::string WideToUtf8(const std::wstring& text) { return WideToCodePage(text, CP_UTF8); }
 
-// UTF-8 text that the renderer turns back into exactly these bytes before hashing: older
-// encryption takes passwords as PDFDocEncoding, converted from the UTF-8 the renderer is given.
-static std::string BytesThroughDocEncoding(const std::string& bytes) {
-  std::wstring text;
-  for (unsigned char byte : bytes) text += static_cast<wchar_t>(fz_unicode_from_pdf_doc_encoding[byte]);
-  return WideToUtf8(text);
+// The password in the PDF's own Latin text encoding, where other programs store passwords of the
+// older ciphers; empty when a character has no code there.
+static std::string PdfDocEncodingOf(const std::wstring& text) {
+  std::string bytes;
+  for (wchar_t unit : text) {
+    int code = 1;
+    while (code < 256 && fz_unicode_from_pdf_doc_encoding[code] != static_cast<unsigned short>(unit)) ++code;
+    if (code == 256) return std::string();
+    bytes += static_cast<char>(code);
+  }
+  return bytes;
 }
 
 // Documents made on Chinese systems carry passwords as code-page-936 bytes or as UTF-8, depending
-// on the program that encrypted them. The forms are tried in the order PDFCore.dll tries them (the
-// empty password first, inside the renderer's own check; then the typed bytes; then UTF-8), so
-// every password the converter's list accepts opens here too. Each form goes both ways the
-// renderer may take it: older encryption converts what it is given to PDFDocEncoding before
-// hashing, AES-256 hashes the bytes given.
+// on the program that encrypted them; others store Latin passwords in the PDF's own encoding. The
+// forms are tried in the order PDFCore.dll tries them (the empty password first, inside the
+// renderer's own check; then the typed bytes, UTF-8 and the PDF's encoding), each hashed as the
+// bytes it is: the renderer's own conversion drops bytes its table has no character for (0x7F,
+// 0x9F, 0xAD, found in the UTF-8 of 中 and many other characters), so every password the
+// converter's list accepts opens here too.
 std::vector<std::string> PasswordCandidates(const std::wstring& password) {
   std::vector<std::string> candidates;
-  auto add = [&candidates](const std::string& candidate) {
-    for (const std::string& known : candidates) {
-      if (known == candidate) return;
-    }
-    candidates.push_back(candidate);
-  };
-  for (const std::string& form : {WideToCodePage(password, 936), WideToUtf8(password)}) {
-    add(BytesThroughDocEncoding(form));
-    add(form);
+  for (const std::string& form :
+       {WideToCodePage(password, 936), WideToUtf8(password), PdfDocEncodingOf(password)}) {
+    bool known = form.empty();
+    for (const std::string& earlier : candidates) known = known || earlier == form;
+    if (!known) candidates.push_back(form);
   }
   return candidates;
 }
@@ -76,7 +78,7 @@ PdfOpenResult OpenPdf(fz_context* ctx, const std::wstring& path, const std::wstr
     bool accepted = false;
     if (!password.empty()) {
       for (const std::string& candidate : PasswordCandidates(password)) {
-        if (QhAuthenticate(ctx, opened.get(), candidate.c_str())) {
+        if (QhAuthenticateBytes(ctx, opened.get(), candidate.data(), candidate.size())) {
           accepted = true;
           break;
         }

@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <wctype.h>
 
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/archive_names.h"
 #include "foundation/pending_file.h"
 
 namespace {
@@ -80,13 +84,10 @@ bool IsFolderEntryName(const std::wstring& name) {
 }
 
 bool MakeSafeRelativePath(const std::wstring& name, std::wstring* relative) {
-  if (name.empty() || name[0] == L'\\' || name[0] == L'/') return false;
-  if (name.find(L':') != std::wstring::npos) return false;
+  if (name.empty() || name[0] == L'\\' || name[0] == L'/' || !HasOnlyPlainNameParts(name)) return false;
   std::vector<std::wstring> kept;
   for (const std::wstring& part : SplitComponents(name)) {
-    if (part == L"..") return false;
-    if (part.empty() || part == L".") continue;
-    kept.push_back(part);
+    if (!part.empty()) kept.push_back(part);
   }
   if (kept.empty()) return false;
   *relative = Join(kept, kept.size());
@@ -96,6 +97,35 @@ bool MakeSafeRelativePath(const std::wstring& name, std::wstring* relative) {
 std::wstring LastPathComponent(const std::wstring& relative) {
   size_t slash = relative.find_last_of(L'\\');
   return slash == std::wstring::npos ? relative : relative.substr(slash + 1);
+}
+
+std::vector<std::wstring> PathComponents(const std::wstring& relative) { return SplitComponents(relative); }
+
+size_t HostPathRoom(const std::wstring& fullFolder) {
+  constexpr size_t kHostLongestPath = 4095;
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  auto unixName = reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return SIZE_MAX;
+  char* name = unixName(SystemPath(fullFolder).c_str());
+  if (!name) return 0;
+  size_t used = strlen(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return used < kHostLongestPath ? kHostLongestPath - used : 0;
+}
+
+bool FitsFileSystem(const std::wstring& fullPath, const std::wstring& relative, size_t hostRoom) {
+  constexpr size_t kLongestPart = 255, kLongestPath = 32767;
+  // A pending folder and a pending file name below the entry's folder, each with its "\".
+  constexpr size_t kPendingRoom = 2 * 16;
+  for (const std::wstring& part : SplitComponents(relative)) {
+    if (part.size() > kLongestPart) return false;
+  }
+  if (SystemPath(fullPath).size() + kPendingRoom > kLongestPath) return false;
+  if (hostRoom == SIZE_MAX) return true;
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, relative.data(), static_cast<int>(relative.size()), nullptr, 0,
+                                  nullptr, nullptr);
+  return bytes > 0 && static_cast<size_t>(bytes) + 1 + kPendingRoom <= hostRoom;
 }
 
 std::wstring FullPath(const std::wstring& path) {

@@ -9,10 +9,19 @@
 // Entry names without the UTF-8 flag are code page 936, as Chinese archivers write them.
 std::wstring DecodeEntryName(const std::string& raw, bool utf8);
 // A relative path with backslashes, or false for a name that could reach outside the output
-// folder: absolute names, drive letters or streams (any ':'), ".." components, empty names.
+// folder or name another file than it says: absolute names, empty names, and names with a part
+// that is not plain (dots only, a closing dot or space, any ':', a device name).
 bool MakeSafeRelativePath(const std::wstring& name, std::wstring* relative);
 bool IsFolderEntryName(const std::wstring& name);
 std::wstring LastPathComponent(const std::wstring& relative);
+std::vector<std::wstring> PathComponents(const std::wstring& relative);
+// How many bytes a path below fullFolder may still take where the file system is a host's under
+// Wine, whose paths end at 4,096 bytes; SIZE_MAX elsewhere.
+size_t HostPathRoom(const std::wstring& fullFolder);
+// True when the file system can hold fullPath, which is the output folder (whose HostPathRoom is
+// hostRoom) and relative: no part longer than 255 units, and the whole, with room for the pending
+// folder and file made below its folder, within the longest path the system takes.
+bool FitsFileSystem(const std::wstring& fullPath, const std::wstring& relative, size_t hostRoom);
 
 // The full form of a path of any length; empty when it has none.
 std::wstring FullPath(const std::wstring& path);

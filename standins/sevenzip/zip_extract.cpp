@@ -5,12 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/final_path.h"
 #include "foundation/handles.h"
 #include "foundation/held_folder.h"
 #include "foundation/pending_file.h"
 #include "foundation/zip_file_io.h"
+#include "foundation/zip_overlap.h"
 #include "standins/sevenzip/encrypted_entry.h"
 #include "standins/sevenzip/entry_paths.h"
+#include "standins/sevenzip/folder_chain.h"
 
 namespace {
 
@@ -32,6 +35,10 @@ class Extractor {
     outcome_.text += "ERROR: " + text + "\r\n";
     outcome_.failed = true;
   }
+  bool FailEntry(const std::string& text) {
+    Fail(text);
+    return false;
+  }
   bool Report(UINT state) {
     if (!progress_) return true;
     if (progress_(owner_, kArchiverProgressMessage, state, &record_)) return true;
@@ -41,8 +48,10 @@ class Extractor {
   bool ReadEntryName(std::wstring* name, unz_file_info64* info);
   void ExtractCurrent();
   bool MayWrite(const std::wstring& target, const std::string& shown);
-  bool MakeParent(const std::wstring& parent);
-  void WriteEntry(const std::wstring& shown, const std::wstring& target, const unz_file_info64& info);
+  bool MakeParent(const std::wstring& parent, std::vector<std::wstring> parts);
+  void WriteEntry(const std::wstring& name, const std::wstring& written, const std::wstring& target,
+                  const unz_file_info64& info);
+  bool WriteInto(const std::wstring& name, const std::wstring& target, const unz_file_info64& info);
   template <typename Read>
   bool CopyEntryData(PendingFile& file, const std::wstring& name, Read read);
 
@@ -51,6 +60,8 @@ class Extractor {
   ArchiverProc progress_;
   unzFile zip_ = nullptr;
   std::wstring outputFolder_;
+  size_t hostRoom_ = 0;   // HostPathRoom of the output folder
+  FolderChain folders_;   // the output folder and the levels below it the last entry went through
   HeldFolder parent_;   // the folder the last file went into
   std::vector<char> chunk_ = std::vector<char>(kChunkSize);   // one for the run, as for secret below
   ArchiverProgressRecord record_{};
@@ -91,14 +102,16 @@ void Extractor::ExtractCurrent() {
   if (!IsSelected(command_.patterns, relative)) return;
   bool folder = IsFolderEntryName(name);
   if (folder && !command_.withFolders) return;
-  std::wstring target =
-      FullPath(outputFolder_ + L"\\" + (command_.withFolders ? relative : LastPathComponent(relative)));
+  std::wstring written = command_.withFolders ? relative : LastPathComponent(relative);
+  std::wstring target = FullPath(outputFolder_ + L"\\" + written);
   if (!IsInsideFolder(outputFolder_, target)) return Fail("unsafe entry name refused: " + shown);
+  // Refused before any folder is made for it.
+  if (!FitsFileSystem(target, written, hostRoom_)) return Fail("name too long: " + shown);
   if (folder) {
-    if (!CreateFolderTree(target)) Fail("cannot create folder " + ShownName(target));
+    if (!folders_.Reach(PathComponents(written))) Fail("cannot create folder " + ShownName(target));
     return;
   }
-  WriteEntry(name, target, info);
+  WriteEntry(name, written, target, info);
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -127,33 +140,53 @@ bool Extractor::MayWrite(const std::wstring& target, const std::string& shown) {
   return true;
 }
 
-bool Extractor::MakeParent(const std::wstring& parent) {
-  if (parent_.Holds(parent)) return true;
-  if (!CreateFolderTree(parent)) return false;
-  // Without a hold the next entry makes the folder again, as this one did.
-  parent_.Hold(parent);
-  return true;
+// Reaches the folder the file goes into level by level and holds it, with its pending folder.
+bool Extractor::MakeParent(const std::wstring& parent, std::vector<std::wstring> parts) {
+  parent_.Release();
+  parts.pop_back();
+  return folders_.Reach(parts) && parent_.Hold(parent);
 }
 
-void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target, const unz_file_info64& info) {
+void Extractor::WriteEntry(const std::wstring& name, const std::wstring& written, const std::wstring& target,
+                           const unz_file_info64& info) {
   std::string shown = ShownName(name);
   if (!MayWrite(target, shown)) return;
   std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
-  if (!MakeParent(parent)) return Fail("cannot create folder " + ShownName(parent));
+  // Files mostly follow each other into one folder, which is reached and checked only once.
+  bool held = parent_.Holds(parent);
+  bool reached = held || MakeParent(parent, PathComponents(written));
+  if (reached && WriteInto(name, target, info)) return;
+  // Nothing of a failed entry stays: neither its pending folder nor the folders made for it.
+  if (!held && folders_.MadeAny()) {
+    parent_.Release();
+    folders_.Undo();
+  }
+  if (!reached) Fail("cannot create folder " + ShownName(parent));
+}
+
+// True when the entry's file landed at target.
+bool Extractor::WriteInto(const std::wstring& name, const std::wstring& target, const unz_file_info64& info) {
+  std::string shown = ShownName(name);
   bool encrypted = (info.flag & kEncryptedFlag) != 0;
-  if (encrypted && command_.password.empty()) return Fail("a password is needed for " + shown);
+  if (encrypted && command_.password.empty()) return FailEntry("a password is needed for " + shown);
   // Made only when needed: it carries a 64 KB buffer, and under Wine the heap hands such blocks
   // back to the system and takes them again for every entry.
   std::optional<EncryptedEntry> secret;
   if (encrypted) secret.emplace(zip_, info, command_.password);
   if (encrypted ? !secret->Open() : unzOpenCurrentFile(zip_) != UNZ_OK) {
     unzCloseCurrentFile(zip_);
-    return Fail((encrypted ? "wrong password or unsupported method for " : "cannot read entry ") + shown);
+    return FailEntry((encrypted ? "wrong password or unsupported method for " : "cannot read entry ") + shown);
   }
-  PendingFile file(parent_.Holds(parent) ? parent_.PendingFolder() : parent);
+  PendingFile file(parent_.PendingFolder());
   if (!file.ok()) {
     unzCloseCurrentFile(zip_);
-    return Fail("cannot create " + ShownName(target));
+    return FailEntry("cannot create " + ShownName(target));
+  }
+  // The folder the file lands in, as the file system resolves it, checked once the pending file
+  // is made there: the folder is held, so what is checked stays true until the file is in place.
+  if (!IsFinalPathWithin(FinalPathOf(parent_.handle()), folders_.realRoot())) {
+    unzCloseCurrentFile(zip_);
+    return FailEntry("unsafe entry name refused: " + shown);
   }
   record_ = {};
   record_.entrySize = info.uncompressed_size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(info.uncompressed_size);
@@ -174,13 +207,16 @@ void Extractor::WriteEntry(const std::wstring& name, const std::wstring& target,
   };
   bool copied = Report(kArchiverEntryBegin) && CopyEntryData(file, name, read);
   int closed = unzCloseCurrentFile(zip_);
-  if (!copied) return;
-  if (closed != UNZ_OK) return Fail("data error (damaged archive) in " + shown);
+  if (!copied) return false;
+  if (closed != UNZ_OK) return FailEntry("data error (damaged archive) in " + shown);
   if (!file.CommitAs(target)) {
-    return Fail(IsFolder(target) ? "a folder is in the way of " + shown : "cannot write " + ShownName(target));
+    return FailEntry(IsFolder(target) ? "a folder is in the way of " + shown : "cannot write " + ShownName(target));
   }
   outcome_.text += "Extracting  " + shown + "\r\n";
+  return true;
 }
+
+
 
 template <typename Read>
 bool Extractor::CopyEntryData(PendingFile& file, const std::wstring& name, Read read) {
@@ -217,11 +253,16 @@ ExtractOutcome Extractor::Run() {
     return outcome_;
   }
   zip_ = zip.get();
+  if (HasOverlappingEntries(zip_)) {
+    Fail("entries share their data (hostile or damaged archive): " + archiveText);
+    return outcome_;
+  }
   outputFolder_ = FullFolderPath(command_.outputFolder);
-  if (outputFolder_.empty() || !CreateFolderTree(outputFolder_)) {
+  if (outputFolder_.empty() || !CreateFolderTree(outputFolder_) || !folders_.Start(outputFolder_)) {
     Fail("cannot create output folder " + WideToAnsi(command_.outputFolder));
     return outcome_;
   }
+  hostRoom_ = HostPathRoom(outputFolder_);
   int rc = unzGoToFirstFile(zip_);
   while (rc == UNZ_OK && !outcome_.aborted) {
     ExtractCurrent();
