@@ -36,7 +36,7 @@ bool ConvertPdfFile(const PdfRowJob& job) {
   // The result is named after the PDF, whatever name the work folder had to take.
   std::string resultBase = PathWithoutExtension(job.outputFolder + GetFileName(job.pdfPath, true));
   bool done = job.imageOnlyPdf
-                  ? Rasterise(job, "png", workFolder, name) && ImagesFolderToPdf(workFolder, resultBase)
+                  ? Rasterise(job, "png", workFolder, name) && ImagesFolderToPdf(workFolder, resultBase, job.dpi)
                   : Rasterise(job, job.format, workFolder, name) && MergeLongImage(job.format, workFolder, resultBase);
   DeleteFolderTree(workFolder);
   return done;

@@ -19,9 +19,9 @@ using DownloadProgressCallback = std::function<void(uint32_t total, uint32_t don
 // transfer leaves no file behind.
 int HttpDownloadToFile(const std::string& url, const std::string& filePath,
                        const DownloadProgressCallback& progress = nullptr);
-// The same into a file the caller has open for writing (at its position); what a failed transfer
-// wrote stays for the caller to discard.
-int HttpDownloadInto(const std::string& url, HANDLE file, const DownloadProgressCallback& progress = nullptr);
+// The same into a file the caller made and holds, written from its current position. On -1 the
+// file may hold part of the body: the caller, who owns it, throws it away.
+int HttpDownloadToHandle(const std::string& url, HANDLE file, const DownloadProgressCallback& progress = nullptr);
 std::string DownloadAgentName();
 
 // What a progress display shows of a transfer: percent done (0 while the total is unknown), the

@@ -1,144 +1,71 @@
 #include "foundation/run_folder.h"
 
-#include <wincrypt.h>
+#include <utility>
 
-#include "foundation/files.h"
 #include "foundation/text.h"
 
 namespace {
 
-constexpr int kNameAttempts = 20;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+unsigned runFolderCounter = 0;
 
-std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
-
-// "qh" and 16 hexadecimal digits from the system's random source: nobody can have made that
-// folder beforehand on purpose.
-std::wstring RandomFolderName() {
-  UniqueCryptProv provider;
-  unsigned char bytes[8] = {};
-  if (!CryptAcquireContextW(provider.put(), nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT | CRYPT_SILENT) ||
-      !CryptGenRandom(provider.get(), sizeof(bytes), bytes)) {
-    return {};
-  }
-  std::wstring name = L"qh";
-  for (unsigned char byte : bytes) {
-    name += L"0123456789abcdef"[byte >> 4];
-    name += L"0123456789abcdef"[byte & 15];
-  }
-  return name;
+std::string Hex(unsigned value) {
+  std::string hex(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 0xF];
+  return hex;
 }
 
-// The SHA-256 digest of a file's whole content read through the handle from its start; empty
-// when it cannot be read.
-std::string ContentDigest(HANDLE file) {
-  LARGE_INTEGER start{};
-  UniqueCryptProv provider;
-  UniqueCryptHash hash;
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
-      !CryptAcquireContextW(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT) ||
-      !CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put())) {
-    return {};
-  }
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return {};
-    if (read == 0) break;
-    if (!CryptHashData(hash.get(), buffer.data(), read, 0)) return {};
-  }
-  std::string digest(32, '\0');
-  DWORD size = static_cast<DWORD>(digest.size());
-  if (!CryptGetHashParam(hash.get(), HP_HASHVAL, reinterpret_cast<BYTE*>(digest.data()), &size, 0)) return {};
-  return digest;
+// A name no run of this process used: another process, or a planted folder, may have it already,
+// which CreateDirectory then refuses.
+std::string NextRunFolderName() {
+  return "qh" + Hex(GetCurrentProcessId()) + "-" + Hex(GetTickCount() + ++runFolderCounter);
 }
+
+std::wstring Wide(const std::string& path) { return AsWide(AnsiToUtf16(path)); }
 
 }  // namespace
 
-RunFolder::RunFolder(const std::string& parent) {
-  std::string base = WithoutTrailingSeparators(parent, false);
-  // The parent is taken as the system resolves it; what matters is that nothing below it could
-  // have been prepared.
-  UniqueFile above(CreateFileW(Wide(base).c_str(), FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE, kShareAll, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!above) return;
-  for (int attempt = 0; attempt < kNameAttempts && !folder_; ++attempt) {
-    std::wstring name = RandomFolderName();
-    if (name.empty()) return;
-    // Made and opened in one step, so the folder held is the one made; no delete sharing, so it
-    // cannot be renamed while it is held.
-    folder_ = CreateInFolder(above.get(), name,
-                             FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | DELETE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, EntryKind::kFolder);
-    if (folder_) {
-      path_ = base + "\\" + Utf16ToAnsi(WideTextToBytes(name.c_str()));
-    } else if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) {
-      return;
+bool RunFolder::Make(const std::string& parent) {
+  Remove();
+  if (parent.empty()) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = parent + NextRunFolderName();
+    if (!CreateDirectoryW(Wide(path).c_str(), nullptr)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return false;
     }
+    // Without delete sharing nobody can rename the folder while it is held. The handle takes no
+    // delete access itself: every other opener would then have to share deletion, and Wine's
+    // folder listing does not. A link in its place (swapped in since it was made) is not followed.
+    UniqueFile folder(CreateFileW(Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!folder || !GetFileInformationByHandle(folder.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return false;
+    }
+    folder_ = std::move(folder);
+    path_ = path + "\\";
+    return true;
   }
+  return false;
 }
 
-RunFolder::~RunFolder() {
+void RunFolder::Remove() {
   if (!folder_) return;
-  for (Entry& entry : entries_) entry.file.reset();
-  // The run's files, and whatever else came into the folder meanwhile (a started program may
-  // leave files beside itself), all through handles.
-  DeleteFolderContents(folder_.get());
-  if (DeleteThroughHandle(folder_.get())) return;
-  // A program still running keeps its file (Windows does not delete it): the run's files and the
-  // folder go at the next restart.
   folder_.reset();
-  std::wstring folder = Wide(path_);
-  for (const Entry& entry : entries_) {
-    MoveFileExW((folder + L"\\" + entry.name).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  }
-  MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  // Only an empty folder goes, or a link someone put in its place: nothing of anyone else's.
+  RemoveDirectoryW(Wide(path_).c_str());
+  path_.clear();
 }
 
-HANDLE RunFolder::NewFile(const std::string& name) {
-  if (!folder_ || Find(name)) return INVALID_HANDLE_VALUE;
-  Entry entry;
-  entry.name = Wide(name);
-  entry.file = CreateInFolder(folder_.get(), entry.name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                              EntryKind::kFile);
-  if (!entry.file) return INVALID_HANDLE_VALUE;
-  entry.index = FileIndexOf(entry.file.get());
-  entries_.push_back(std::move(entry));
-  return entries_.back().file.get();
-}
-
-bool RunFolder::Start(const std::string& name) {
-  Entry* entry = Find(name);
-  if (!entry || !entry->file || entry->started) return false;
-  std::string written = ContentDigest(entry->file.get());
-  if (written.empty()) return false;
-  // A program being started is opened by the system without write sharing, so the handle that
-  // wrote it must go; the file is then opened again with no sharing but reading. Whatever
-  // happened in between shows as another file or other content.
-  entry->file.reset();
-  entry->file = OpenInFolder(folder_.get(), entry->name, GENERIC_READ, FILE_SHARE_READ, EntryKind::kFile);
-  if (!entry->file || FileIndexOf(entry->file.get()) != entry->index || ContentDigest(entry->file.get()) != written) {
-    return false;
-  }
-  std::wstring program = Wide(path_) + L"\\" + entry->name;
-  std::wstring commandLine = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, Wide(path_).c_str(),
-                      &startup, &info)) {
-    return false;
-  }
-  UniqueHandle process(info.hProcess);
-  UniqueHandle thread(info.hThread);
-  entry->started = true;
+bool HeldRunFile::Create(const RunFolder& folder, const std::string& name) {
+  Remove();
+  if (!folder.made() || name.empty()) return false;
+  std::string path = folder.path() + name;
+  file_.reset(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!file_) return false;
+  path_ = path;
   return true;
-}
-
-RunFolder::Entry* RunFolder::Find(const std::string& name) {
-  std::wstring wide = Wide(name);
-  for (Entry& entry : entries_) {
-    if (CompareStringOrdinal(entry.name.c_str(), -1, wide.c_str(), -1, TRUE) == CSTR_EQUAL) return &entry;
-  }
-  return nullptr;
 }

@@ -1,50 +1,55 @@
-// A folder made for one run of code that writes a package or a program and then unpacks or starts
-// it. Elevated code must not take such a file from a fixed name in a folder others can write,
-// where it could be planted beforehand, or replaced or changed before it is used. The folder is
-// new (a name drawn at random, made only when nothing has that name), held open so that it can be
-// neither renamed nor deleted, and each file is made inside it through the folder's handle and
-// held without write or delete sharing from its first byte. At the end the folder is deleted with
-// everything in it, through handles.
+// A folder made for one run below a folder others can write (the temporary folder), and the files
+// the run writes there and reads back (a downloaded package). The folder is made new under a name
+// nothing used before and held open, so it can be neither renamed nor swapped for a link while the
+// run uses it; a file is made new in it and held with no write or delete sharing from its first
+// byte, so what the run reads back is exactly what it wrote. The file goes when its holder closes,
+// even when the process ends unexpectedly; the folder goes when its owner does.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "foundation/handles.h"
 
 class RunFolder {
  public:
-  // Makes the folder below parent (a full folder path, with or without a closing "\").
-  explicit RunFolder(const std::string& parent);
-  ~RunFolder();
+  RunFolder() = default;
+  ~RunFolder() { Remove(); }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
 
-  bool ok() const { return static_cast<bool>(folder_); }
-  const std::string& path() const { return path_; }   // full path, no closing "\"; empty when not made
-
-  // A new file of that name (no "\") in the folder, open for reading and writing at its start and
-  // held by the folder; lent. INVALID_HANDLE_VALUE when it cannot be made.
-  HANDLE NewFile(const std::string& name);
-  // Starts a file made by NewFile as a program, without arguments, with the folder as its working
-  // folder, exactly as this run wrote it: its handle is closed, the file opened again without
-  // write or delete sharing, and started only when it is the same file with the same content.
-  // That handle stays open until the process has started, so the program that runs is the one
-  // written. False when it could not be started.
-  bool Start(const std::string& name);
+  // Makes and holds a new folder below parent (ending with "\"), named "qh", the process id in 8
+  // hex digits, "-" and 8 more; false when none could be made.
+  bool Make(const std::string& parent);
+  bool made() const { return static_cast<bool>(folder_); }
+  const std::string& path() const { return path_; }   // ends with "\"; "" when none is held
+  // Removes the folder, which must be empty by then (its files released first).
+  void Remove();
 
  private:
-  struct Entry {
-    std::wstring name;
-    UniqueFile file;
-    ULONGLONG index = 0;
-    bool started = false;
-  };
-  Entry* Find(const std::string& name);
-
   UniqueFile folder_;
   std::string path_;
-  std::vector<Entry> entries_;
+};
+
+class HeldRunFile {
+ public:
+  HeldRunFile() = default;
+  HeldRunFile(const HeldRunFile&) = delete;
+  HeldRunFile& operator=(const HeldRunFile&) = delete;
+
+  // Makes the file name (a plain file name) new in the folder, for reading and writing, shared for
+  // reading only; readers must share writing and deletion with this holder. False on failure.
+  bool Create(const RunFolder& folder, const std::string& name);
+  HANDLE handle() const { return file_.get(); }   // lent
+  const std::string& path() const { return path_; }
+  // Closes the holder; the file goes with it.
+  void Remove() {
+    file_.reset();
+    path_.clear();
+  }
+
+ private:
+  UniqueFile file_;
+  std::string path_;
 };

@@ -3,115 +3,64 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files.h"
+#include "foundation/text.h"
 #include "tests/test_folder.h"
-#include "tests/wait_until.h"
 
 namespace {
 
-std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
+std::wstring Wide(const std::string& path) { return AsWide(AnsiToUtf16(path)); }
 
-bool Exists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string BesideTests(const std::string& name) {
-  wchar_t own[MAX_PATH * 2];
-  std::wstring path(own, GetModuleFileNameW(nullptr, own, ARRAYSIZE(own)));
-  return Utf16ToAnsi(WideTextToBytes(path.substr(0, path.rfind(L'\\') + 1).c_str())) + name;
+TEST(RunFolder, EachRunGetsANewFolderThatCannotBeMovedWhileHeldAndGoesAfterwards) {
+  TestFolder parent;
+  const std::string& base = parent.path();
+  RunFolder first, second;
+  ASSERT_TRUE(first.Make(base));
+  ASSERT_TRUE(second.Make(base));
+  EXPECT_NE(first.path(), second.path());
+  EXPECT_EQ(first.path().compare(0, base.size(), base), 0);
+  EXPECT_EQ(first.path().back(), '\\');
+  std::string bare = first.path().substr(0, first.path().size() - 1);
+  EXPECT_TRUE(IsDirectory(bare));
+  EXPECT_FALSE(MoveFileW(Wide(bare).c_str(), Wide(bare + "x").c_str()));
+  first.Remove();
+  EXPECT_FALSE(IsDirectory(bare));
+  EXPECT_EQ(first.path(), "");
+  EXPECT_FALSE(RunFolder().Make(parent / "missing\\"));
 }
 
-// What another process of the same user could try on a file or folder of the run.
-struct Interference {
-  bool write, remove, rename;
-};
+// What the run wrote stays as it wrote it: nobody else may write, delete or rename the file while
+// it is held, a reader that shares with the holder reads it, and it goes with the holder.
+TEST(HeldRunFile, IsHeldAgainstOthersReadableAndGoesWithItsHolder) {
+  TestFolder parent;
+  RunFolder folder;
+  ASSERT_TRUE(folder.Make(parent.path()));
+  HeldRunFile file;
+  ASSERT_TRUE(file.Create(folder, "更新包.zip"));
+  EXPECT_EQ(file.path(), folder.path() + "更新包.zip");
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file.handle(), "package", 7, &written, nullptr));
+  HeldRunFile again;
+  EXPECT_FALSE(again.Create(folder, "更新包.zip"));   // never an existing file
 
-Interference TryInterfering(const std::string& path, bool folder) {
-  Interference result{};
-  if (!folder) {
-    UniqueFile writer(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr));
-    result.write = static_cast<bool>(writer);
-  }
-  result.remove = folder ? RemoveDirectoryW(Wide(path).c_str()) : DeleteFileW(Wide(path).c_str());
-  result.rename = MoveFileW(Wide(path).c_str(), Wide(path + "-moved").c_str());
-  return result;
-}
+  std::wstring path = Wide(file.path());
+  const DWORD everything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  UniqueFile writer(CreateFileW(path.c_str(), GENERIC_WRITE, everything, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(writer);
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_FALSE(MoveFileW(path.c_str(), (path + L".x").c_str()));
+  UniqueFile reader(CreateFileW(path.c_str(), GENERIC_READ, everything, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader);
+  char read[16] = {};
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(reader.get(), read, sizeof(read), &got, nullptr));
+  EXPECT_EQ(std::string(read, got), "package");
+  reader.reset();
 
-bool Interfered(const Interference& result) { return result.write || result.remove || result.rename; }
-
-std::string ReadThrough(HANDLE file) {
-  LARGE_INTEGER start{};
-  SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
-  std::string content(64, '\0');
-  DWORD read = 0;
-  ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
-  content.resize(read);
-  return content;
+  file.Remove();
+  EXPECT_FALSE(FileExists(folder.path() + "更新包.zip"));
+  std::string bare = folder.path().substr(0, folder.path().size() - 1);
+  folder.Remove();
+  EXPECT_FALSE(IsDirectory(bare));
 }
 
 }  // namespace
-
-TEST(RunFolder, ANewFolderEachRunWhoseFilesNoOneElseCanChange) {
-  TestFolder parent;
-  std::string first, second;
-  {
-    RunFolder run(parent.path());
-    RunFolder other(parent.path());
-    ASSERT_TRUE(run.ok() && other.ok());
-    first = run.path();
-    second = other.path();
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first.substr(0, FindLastBackslash(first) + 1), parent.path());
-    EXPECT_EQ(IsDirectory(first), 1);
-
-    HANDLE file = run.NewFile("app.zip");
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(run.NewFile("APP.zip"), INVALID_HANDLE_VALUE) << "one file per name";
-    ASSERT_TRUE(WriteAllTo(file, "package", 7));
-    std::string path = first + "\\app.zip";
-    Interference onFile = TryInterfering(path, false);
-    EXPECT_FALSE(onFile.write);
-    EXPECT_FALSE(onFile.remove);
-    EXPECT_FALSE(onFile.rename);
-    EXPECT_FALSE(Interfered(TryInterfering(first, true)));
-    EXPECT_EQ(ReadThrough(file), "package");
-    EXPECT_EQ(ReadWholeFile(path), "package") << "others may read it";
-  }
-  EXPECT_FALSE(Exists(first)) << "the folder goes with the run";
-  EXPECT_FALSE(Exists(second));
-  EXPECT_TRUE(EntriesOf(parent.path()).empty());
-}
-
-TEST(RunFolder, AFolderThatCannotBeMadeMakesNoFiles) {
-  TestFolder parent;
-  RunFolder run(parent / "missing\\deeper");
-  EXPECT_FALSE(run.ok());
-  EXPECT_EQ(run.NewFile("app.zip"), INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(run.Start("app.zip"));
-  EXPECT_FALSE(Exists(parent / "missing"));
-}
-
-// The program (a test program that, without arguments, writes ran.txt beside itself) runs from
-// the run's folder; what it left there goes with the folder.
-TEST(RunFolder, StartsTheProgramItWroteAndRemovesItAfterwards) {
-  TestFolder parent;
-  ByteArray program;
-  ASSERT_TRUE(ReadFileBytes(BesideTests("process_testprog.exe"), &program));
-  std::string folder;
-  {
-    RunFolder run(parent.path());
-    ASSERT_TRUE(run.ok());
-    folder = run.path();
-    HANDLE file = run.NewFile("setup.exe");
-    ASSERT_TRUE(WriteAllTo(file, program.data(), program.size()));
-    EXPECT_FALSE(run.Start("other.exe"));
-    ASSERT_TRUE(run.Start("setup.exe"));
-    EXPECT_FALSE(run.Start("setup.exe")) << "once";
-    EXPECT_TRUE(WaitUntil([&] { return Exists(folder + "\\ran.txt"); }, 20000)) << "the program ran";
-    Interference onProgram = TryInterfering(folder + "\\setup.exe", false);
-    EXPECT_FALSE(onProgram.write);
-    EXPECT_FALSE(onProgram.remove);
-    EXPECT_FALSE(onProgram.rename);
-    Sleep(300);   // the program's end
-  }
-  EXPECT_TRUE(WaitUntil([&] { return !Exists(folder); }, 5000));
-  EXPECT_TRUE(EntriesOf(parent.path()).empty());
-}

@@ -37,8 +37,11 @@ inline bool ReadAt(Stream* stream, ZPOS64_T offset, void* into, DWORD size, DWOR
 
 inline voidpf ZCALLBACK Open(voidpf, const void* filename, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename) return nullptr;
-  UniqueFile file(CreateFileW(static_cast<const wchar_t*>(filename), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // Write and delete are shared with whoever holds the archive: a program that wrote a package
+  // keeps it open, denying both to everyone else, until it has been read (foundation/run_folder.h).
+  UniqueFile file(CreateFileW(static_cast<const wchar_t*>(filename), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return nullptr;
   Stream* stream = new (std::nothrow) Stream;
   if (stream) stream->file = std::move(file);

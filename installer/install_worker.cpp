@@ -7,7 +7,7 @@
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/process.h"
-#include "foundation/run_folder.h"
+#include "foundation/attempt_folder.h"
 #include "installer/installer_state.h"
 #include "setup/package.h"
 #include "setup/registry.h"
@@ -51,7 +51,7 @@ bool Download(const InstallJob& job, const std::string& url, HANDLE target) {
   SetInterval(job.timer, kTimerInterval);
   DownloadedBytes = 0;
   if (!IsSecureDownloadAddress(url)) return false;
-  if (HttpDownloadInto(url, target, DownloadProgress) == -1) return false;
+  if (HttpDownloadToHandle(url, target, DownloadProgress) == -1) return false;
   return DownloadedBytes.load() >= kSmallestDownload;
 }
 
@@ -159,7 +159,7 @@ void RunInstallation(const InstallJob& job) {
   }
   // Everything this attempt downloads, unpacks or starts is written into a folder of its own,
   // removed again when the attempt ends.
-  RunFolder work(GetTempFolder());
+  AttemptFolder work(GetTempFolder());
   if (installed < RequiredDotNetVersion(job.framework)) {
     SetProgress(job.progressBar, 0);
     std::string name = GetFileName(job.dotNetInstallerUrl, true);
