@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "controls/image_codec.h"
+#include "controls/png_decoder.h"
 #include "converter/converter_test_support.h"
 #include "converter/image_orientation.h"
 #include "converter/image_page_layout.h"
