@@ -190,8 +190,8 @@ TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
   ASSERT_TRUE(written);
   ASSERT_EQ(written->size(), 2u);
   for (const WrittenPage& page : *written) {
-    EXPECT_EQ(page.width, 267);   // 200 points at 96 dpi
-    EXPECT_EQ(page.height, 267);
+    EXPECT_NEAR(page.width, 200, 1.0);   // the source's 200 points, rendered at 96 dpi
+    EXPECT_NEAR(page.height, 200, 1.0);
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].width, 267);
   }

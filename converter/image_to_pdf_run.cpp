@@ -52,7 +52,7 @@ void ShowStatus(Ctl list, int row, bool done) {
 
 // The image drawn into the layout's rectangle turned and mirrored as it is shown; libharu's own
 // draw call knows no turns, so the placement goes in as a matrix of its own.
-void DrawShownImage(HPDF_Page page, HPDF_Image image, int orientation, const ImagePageLayout& layout) {
+void DrawShownImage(HPDF_Page page, HPDF_Image image, int orientation, const ImagePagePoints& layout) {
   PlacementMatrix m = OrientedPlacement(orientation, layout.x, layout.y, layout.width, layout.height);
   HPDF_Page_GSave(page);
   HPDF_Page_Concat(page, static_cast<HPDF_REAL>(m.a), static_cast<HPDF_REAL>(m.b), static_cast<HPDF_REAL>(m.c),
@@ -146,37 +146,40 @@ bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToP
   return AddImagePage(document, ReadImageFile(path), settings);
 }
 
-bool AddImagePage(PdfDocument& document, const ReadImage& file, const ImageToPdfSettings& settings) {
-  HPDF_Image image = nullptr;
+bool AddImagePage(PdfDocument& document, ReadImage file, const ImageToPdfSettings& settings) {
+  if (!document.ok()) return false;
   if (file.kind == "JPEG" && !file.jpegDecodes) {
-    if (document.ok()) PdfWriterErrorHandler(HPDF_INVALID_JPEG_DATA, 0, &document);
+    document.Fail(HPDF_INVALID_JPEG_DATA);
     return false;
   }
-  if (file.kind == "JPEG") {
-    image = AddJpegImage(document, file.bytes);
-  } else if (file.kind == "PNG" && !file.bytes.empty()) {
-    image = AddPngImage(document, file.bytes);
-  }
-  if (!image) {
-    if (document.ok()) PdfWriterErrorHandler(HPDF_INVALID_IMAGE, 0, &document);
+  if ((file.kind != "JPEG" && file.kind != "PNG") || file.bytes.empty()) {
+    document.Fail(HPDF_INVALID_IMAGE);
     return false;
   }
-  int width = static_cast<int>(HPDF_Image_GetWidth(image));
-  int height = static_cast<int>(HPDF_Image_GetHeight(image));
+  PdfImageStream image;
+  HPDF_STATUS prepared = PreparePdfImage(std::move(file.bytes), file.kind == "PNG", &image);
+  if (prepared != HPDF_OK) {
+    document.Fail(prepared);
+    return false;
+  }
+  int width = image.width, height = image.height;
   // The page is laid out for the image as it is shown, a photo taken upright standing upright.
   if (OrientationSwapsSides(file.orientation)) std::swap(width, height);
-  ImagePageLayout layout = LayOutImagePage(width, height, settings.pageSize, settings.orientation, settings.margins);
+  ImagePagePoints layout = ImagePageInPoints(
+      LayOutImagePage(width, height, settings.pageSize, settings.orientation, settings.margins), settings.pageSize);
   // A page libharu would refuse is not added at all, so that no empty page stays behind.
-  for (int side : {layout.pageWidth, layout.pageHeight}) {
+  for (double side : {layout.pageWidth, layout.pageHeight}) {
     if (side < HPDF_MIN_PAGE_SIZE || side > HPDF_MAX_PAGE_SIZE) {
-      PdfWriterErrorHandler(HPDF_PAGE_INVALID_SIZE, 0, &document);
+      document.Fail(HPDF_PAGE_INVALID_SIZE);
       return false;
     }
   }
+  HPDF_Image picture = document.AddImage(std::move(image));
+  if (!picture) return false;
   HPDF_Page page = HPDF_AddPage(document.get());
   HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(layout.pageWidth));
   HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(layout.pageHeight));
-  DrawShownImage(page, image, file.orientation, layout);
+  DrawShownImage(page, picture, file.orientation, layout);
   return document.ok();
 }
 

@@ -24,8 +24,8 @@ struct ImageToPdfSettings {
 // bytes, that cannot be read or loaded, a JPEG whose data does not decode, or an image whose page
 // libharu refuses adds no page: false, with the document's error set.
 bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings);
-// The same for a file already read and checked.
-bool AddImagePage(PdfDocument& document, const ReadImage& file, const ImageToPdfSettings& settings);
+// The same for a file already read and checked; its bytes go into the document without a copy.
+bool AddImagePage(PdfDocument& document, ReadImage file, const ImageToPdfSettings& settings);
 
 // The handler of 开始执行.
 void ImageToPdfWindow_StartClicked(Event& event);

@@ -174,12 +174,13 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   ASSERT_TRUE(photoPdf);
   ASSERT_EQ(photoPdf->size(), 1u);
   const WrittenPage& page = (*photoPdf)[0];
-  EXPECT_EQ(page.width, 1123);
-  EXPECT_EQ(page.height, 794);
-  EXPECT_EQ(page.x, 107);
-  EXPECT_EQ(page.y, 56);
-  EXPECT_EQ(page.w, 909);
-  EXPECT_EQ(page.h, 682);
+  // A true A4 page in points; the layout's units (1123 x 794, at 107, 56, 909 x 682) at 72/96.
+  EXPECT_EQ(page.width, 842);
+  EXPECT_EQ(page.height, 595);
+  EXPECT_DOUBLE_EQ(page.x, 80.25);
+  EXPECT_DOUBLE_EQ(page.y, 42);
+  EXPECT_DOUBLE_EQ(page.w, 681.75);
+  EXPECT_DOUBLE_EQ(page.h, 511.5);
   ASSERT_EQ(page.images.size(), 1u);
   EXPECT_EQ(page.images[0].filter, "/DCTDecode");
   EXPECT_TRUE(page.images[0].raw == photo) << "the JPEG stream differs from the file";
@@ -187,10 +188,10 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   auto widePdf = ReadWrittenPdf(folder() / "wide - 2.pdf");
   ASSERT_TRUE(widePdf);
   ASSERT_EQ(widePdf->size(), 1u);
-  EXPECT_EQ((*widePdf)[0].width, 1123);
-  EXPECT_EQ((*widePdf)[0].x, 411);
-  EXPECT_EQ((*widePdf)[0].y, 297);
-  EXPECT_EQ((*widePdf)[0].w, 300);
+  EXPECT_EQ((*widePdf)[0].width, 842);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].x, 308.25);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].y, 222.75);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].w, 225);
   ASSERT_EQ((*widePdf)[0].images.size(), 1u);
   EXPECT_EQ((*widePdf)[0].images[0].mask.size(), 300u * 200u);
 

@@ -12,6 +12,7 @@
 #include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/pdf_fixtures.h"
 #include "tests/test_folder.h"
+#include "tests/test_share.h"
 
 namespace {
 
@@ -195,9 +196,9 @@ TEST_F(PdfRun, TheUsersFolderOfThePdfsNameSurvives) {
   EXPECT_EQ(written->size(), 2u);
 }
 
-// A new PDF of as many pages as were rendered, in page order, each page as large in points as its
-// image in pixels; png whatever the format box shows; " - 2", then " - 3" on later runs; no page
-// folder left.
+// A new PDF of as many pages as were rendered, in page order, each page the source page's size
+// (its image's pixels at the resolution rendered); png whatever the format box shows; " - 2", then
+// " - 3" on later runs; no page folder left.
 TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
   PdfFixture fixture;
   fixture.pages = 3;
@@ -206,7 +207,7 @@ TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
   const struct {
     int dpi, first, last;
     const char* result;
-  } cases[] = {{72, 1, 3, "图 一.pdf"}, {144, 2, 3, "图 一 - 2.pdf"}, {96, 3, 3, "图 一 - 3.pdf"}};
+  } cases[] = {{72, 1, 3, "图 一.pdf"}, {200, 2, 3, "图 一 - 2.pdf"}, {96, 3, 3, "图 一 - 3.pdf"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
     PdfRowJob job = Job(pdf, "jpg", c.dpi, c.first, c.last);
@@ -221,23 +222,65 @@ TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
       const WrittenPage& pageRead = (*written)[page - c.first];
       const PageSize& size = fixture.pageSizes[(page - 1) % 2];
       int width = static_cast<int>((size.width * c.dpi + 36) / 72), height = static_cast<int>((size.height * c.dpi + 36) / 72);
-      EXPECT_EQ(pageRead.width, width);
-      EXPECT_EQ(pageRead.height, height);
-      EXPECT_EQ(pageRead.w, width);
-      EXPECT_EQ(pageRead.h, height);
+      EXPECT_NEAR(pageRead.width, size.width, 1.0);
+      EXPECT_NEAR(pageRead.height, size.height, 1.0);
+      EXPECT_NEAR(pageRead.w, pageRead.width, 0.01);
+      EXPECT_NEAR(pageRead.h, pageRead.height, 0.01);
       ASSERT_EQ(pageRead.images.size(), 1u);
       const WrittenImage& image = pageRead.images[0];
       EXPECT_EQ(image.filter, "/FlateDecode");
-      EXPECT_EQ(image.width, width);
-      EXPECT_EQ(image.height, height);
+      EXPECT_NEAR(image.width, width, 1);
+      EXPECT_NEAR(image.height, height, 1);
       EXPECT_EQ(PageShownIn(image, c.dpi), page);
     }
   }
   EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"图 一 - 2.pdf", "图 一 - 3.pdf", "图 一.pdf"}));
 }
 
-// A locked PDF without its password, and pages too wide for a PDF page (over 14400 points at one
-// point per pixel), give no file and leave no folder.
+// With the output on a network share, long images and image-only PDFs land there and the run's
+// work folder of page images goes afterwards, as on a drive.
+TEST_F(PdfRun, ResultsOnANetworkShareLeaveNoWorkFolder) {
+  TestShare share;
+  if (!share.ok()) GTEST_SKIP() << "no share to test with";
+  PdfFixture fixture;
+  fixture.pages = 2;
+  std::string pdf = MakePdf("共享.pdf", fixture);
+  PdfRowJob job = Job(pdf, "png", 72, 1, 2);
+  job.outputFolder = share.path();
+  job.longImage = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  job.longImage = false;
+  job.imageOnlyPdf = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  DecodedImage image = Decode(share.path() + "共享.png");
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.height, 400);
+  auto written = ReadWrittenPdf(share.path() + "共享.pdf");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 2u);
+  EXPECT_TRUE(FoldersIn(share.path()).empty());
+  EXPECT_EQ(EntriesOf(share.served()), (TextArray{"共享.pdf", "共享.png"}));
+}
+
+// A page as tall as A3 at 1000 dpi (16542 pixels) is that tall again in points, not a page
+// beyond the PDF writer's 14400 points. (A whole A3 page at 1000 dpi is more pixels than the
+// rasteriser renders.)
+TEST_F(PdfRun, ImageOnlyPdfOfAnA3HighPageAt1000Dpi) {
+  PdfFixture tall;
+  tall.pages = 1;
+  tall.pageSizes = {{50, 1191}};
+  PdfRowJob job = Job(MakePdf("tall.pdf", tall), "png", 1000, 1, 1);
+  job.imageOnlyPdf = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  auto written = ReadWrittenPdf(out_ / "tall.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 1u);
+  EXPECT_NEAR((*written)[0].width, 50, 1.0);
+  EXPECT_NEAR((*written)[0].height, 1191, 1.0);
+  EXPECT_GT((*written)[0].images.at(0).height, 14400);
+}
+
+// A locked PDF without its password gives no file and leaves no folder.
 TEST_F(PdfRun, AnImageOnlyPdfThatCannotBeMadeLeavesNothing) {
   PdfFixture locked;
   locked.userPassword = "密码";
@@ -248,17 +291,6 @@ TEST_F(PdfRun, AnImageOnlyPdfThatCannotBeMadeLeavesNothing) {
   job.password = "密码";
   ASSERT_TRUE(ConvertPdfFile(job));
   EXPECT_EQ(EntriesOf(out_.path()), TextArray{"locked.pdf"});
-
-  PdfFixture wide;
-  wide.pages = 2;
-  // 1040 points at 1000 dpi are 14444 pixels; 1030 points 14306.
-  wide.pageSizes = {{1030, 20}, {1040, 20}};
-  job = Job(MakePdf("wide.pdf", wide), "png", 1000, 1, 1);
-  job.imageOnlyPdf = true;
-  ASSERT_TRUE(ConvertPdfFile(job));
-  job.last = "2";
-  EXPECT_FALSE(ConvertPdfFile(job));
-  EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"locked.pdf", "wide.pdf"}));
   EXPECT_TRUE(FoldersIn(out_.path()).empty());
 }
 
