@@ -36,7 +36,8 @@ bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob) {
   WorkFolder work(job.outputFolder);
   if (work.path().empty()) return false;
   if (job.imageOnlyPdf) {
-    return Rasterise(job, "png", work.path(), name, rasteriserJob) && ImagesFolderToPdf(work.path(), ResultBase(job), job.dpi);
+    return Rasterise(job, "png", work.path(), name, rasteriserJob) &&
+           ImagesFolderToPdf(work.path(), ResultBase(job), job.dpi);
   }
   if (!Rasterise(job, job.format, work.path(), name, rasteriserJob)) return false;
   if (job.longImage) return MergeLongImage(job.format, work.path(), ResultBase(job));
