@@ -11,7 +11,8 @@ endif()
 include(GoogleTest)
 
 if(QH_RUN_TESTS)
-  add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/start.sh ${QH_WINE_STATE})
+  add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/start.sh ${QH_WINE_STATE}
+           --hold-desktop $<TARGET_FILE:desktop_holder>)
   add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/stop.sh ${QH_WINE_STATE})
   # HTTPS on https://localhost for the tests, with a test CA trusted in this prefix only.
   add_test(NAME wine_tls COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/tls.sh ${QH_WINE_STATE})

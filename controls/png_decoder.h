@@ -10,6 +10,7 @@ struct DecodedImage {
   int width = 0;
   int height = 0;
   bool hasAlpha = false;   // an alpha channel or a tRNS chunk: RGBA pixels, else RGB
+  bool grey = false;       // kept grey when asked: grey (and alpha) instead of RGB (and alpha)
   ByteArray pixels;        // rows from the top, no padding
 };
 
@@ -20,7 +21,26 @@ inline constexpr size_t kMaxDecodedPngBytes = size_t{256} << 20;
 
 // True with image filled; false, with image left empty, for bytes that are not a whole, valid PNG
 // (wrong signature, truncated, bad CRC of a critical chunk, damaged image data) or are too large.
-bool DecodePngPixels(const ByteArray& bytes, DecodedImage* image);
+// keepGrey leaves grey images grey (one byte a pixel, two with alpha) instead of turning them RGB.
+bool DecodePngPixels(const ByteArray& bytes, DecodedImage* image, bool keepGrey = false);
+
+// A PNG's image data as it is stored: one zlib stream of filtered rows, which a reader of PNG rows
+// (a PDF stream with PNG predictors) takes without decoding.
+struct StoredPng {
+  int width = 0;
+  int height = 0;
+  int bitDepth = 0;    // 1, 2, 4 or 8
+  int colours = 0;     // samples a pixel: 1 (grey or palette index) or 3 (RGB)
+  ByteArray palette;   // RGB triples of a palette image; empty for grey and RGB
+  ByteArray data;      // the IDAT chunks' contents, joined
+};
+
+// Takes the stored data of a whole, valid PNG that needs no decoding to be read as it is: not
+// interlaced, no transparency, at most 8 bits a sample, every chunk's CRC right, and a zlib stream
+// that inflates to exactly its rows, each with a known filter. On success the bytes are moved into
+// png->data (the IDAT contents joined in place, no second copy); otherwise false, with the bytes
+// untouched, for a decoder to judge. Touches no window or GDI object, so any thread may call it.
+bool TakeStoredPng(ByteArray& bytes, StoredPng* png);
 
 enum class OpaquePngResult { kDecoded, kOtherKind, kDamaged };
 // Decodes a PNG without alpha or tRNS of exactly width x height straight into 32-bit rows (blue,

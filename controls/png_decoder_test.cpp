@@ -409,4 +409,119 @@ TEST(PngDecoder, HugeAncillaryChunksArePassedOver) {
   }
 }
 
+// The stored data is taken exactly from the PNGs a reader of PNG rows can read as they are: not
+// interlaced, no tRNS, at most 8 bits a sample; grey and palette images keep their depth. Every
+// other kind, and every damaged file, is left whole for the decoder.
+TEST(TakeStoredPng, TakesTheRowsOfPlainImagesOnly) {
+  const struct {
+    KindCase kind;
+    bool taken;
+  } cases[] = {
+      {{kGrey, 1, false, false, 13, 11}, true},      {{kGrey, 2, false, false, 13, 11}, true},
+      {{kGrey, 4, false, false, 13, 11}, true},      {{kGrey, 8, false, false, 13, 11}, true},
+      {{kRgb, 8, false, false, 13, 11}, true},       {{kPalette, 1, false, false, 13, 11}, true},
+      {{kPalette, 4, false, false, 13, 11}, true},   {{kPalette, 8, false, false, 1, 1}, true},
+      {{kGrey, 16, false, false, 13, 11}, false},    {{kRgb, 16, false, false, 13, 11}, false},
+      {{kGrey, 1, true, false, 13, 11}, false},      {{kRgb, 8, true, false, 13, 11}, false},
+      {{kGrey, 8, false, true, 13, 11}, false},      {{kPalette, 4, false, true, 13, 11}, false},
+      {{kGreyAlpha, 8, false, false, 13, 11}, false}, {{kRgba, 8, false, false, 13, 11}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.kind));
+    Source s = MakeSource(c.kind.width, c.kind.height, c.kind.colourType, c.kind.depth, c.kind.interlaced,
+                          c.kind.transparency);
+    const ByteArray file = Bytes(EncodePng(s));
+    ByteArray bytes = file;
+    StoredPng png;
+    ASSERT_EQ(TakeStoredPng(bytes, &png), c.taken);
+    if (!c.taken) {
+      EXPECT_EQ(bytes, file);
+      continue;
+    }
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(png.width, c.kind.width);
+    EXPECT_EQ(png.height, c.kind.height);
+    EXPECT_EQ(png.bitDepth, c.kind.depth);
+    EXPECT_EQ(png.colours, c.kind.colourType == kRgb ? 3 : 1);
+    EXPECT_EQ(png.data, Bytes(Deflate(RawImage(s))));
+    EXPECT_EQ(png.palette.size(), c.kind.colourType == kPalette ? 3u << c.kind.depth : 0u);
+  }
+}
+
+// Image data split over several IDAT chunks is joined; ancillary chunks are passed over.
+TEST(TakeStoredPng, JoinsSplitImageData) {
+  Source s = MakeSource(40, 30, kRgb, 8, false, false);
+  const std::string data = Deflate(RawImage(s));
+  std::string png = kSignature + Header(40, 30, 8, kRgb, false) + Chunk("tEXt", std::string("k\0v", 3));
+  for (size_t at = 0; at < data.size(); at += 100) png += Chunk("IDAT", data.substr(at, 100));
+  png += Chunk("tIME", std::string(7, '\1')) + Chunk("IEND", "");
+  ByteArray bytes = Bytes(png);
+  StoredPng stored;
+  ASSERT_TRUE(TakeStoredPng(bytes, &stored));
+  EXPECT_EQ(stored.data, Bytes(data));
+}
+
+TEST(TakeStoredPng, LeavesDamagedOrOddFilesWhole) {
+  const std::string base = Base();
+  Source s = MakeSource(13, 11, kRgb, 8, false, false);
+  const std::string raw = RawImage(s);
+  const std::string idat = Deflate(raw);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"wrong signature", FlipByte(base, 1)},
+      {"cut inside the image data", base.substr(0, ChunkOffset(base, "IDAT") + 30)},
+      {"no end chunk", base.substr(0, ChunkOffset(base, "IEND"))},
+      {"bad CRC of the image data", FlipByte(base, ChunkOffset(base, "IEND") - 2)},
+      {"bad CRC of an ancillary chunk", FlipByte(EncodePng(s, Chunk("tEXt", "k")), ChunkOffset(base, "IDAT") + 12)},
+      {"bad filter byte", BadFilterByte()},
+      {"garbage image data", GarbageImageData()},
+      {"a row short", WithIdat(Deflate(raw.substr(0, raw.size() - (13 * 3 + 1))))},
+      {"a byte too many", WithIdat(Deflate(raw + std::string(1, '\0')))},
+      {"data after the zlib stream", WithIdat(idat + "xy")},
+      {"chunk longer than the file", ChunkClaimingTooMuch()},
+      {"no image data", kSignature + Header(13, 11, 8, kRgb, false) + Chunk("IEND", "")},
+      {"image data in two runs", WithIdat(idat.substr(0, 10)).insert(ChunkOffset(base, "IDAT") + 22,
+                                                                     Chunk("tEXt", "k") + Chunk("IDAT", idat.substr(10)))},
+      {"unknown critical chunk", EncodePng(s, Chunk("QWER", "x"))},
+      {"grey image with a palette",
+       kSignature + Header(13, 11, 8, kGrey, false) + Chunk("PLTE", "abc") +
+           Chunk("IDAT", Deflate(RawImage(MakeSource(13, 11, kGrey, 8, false, false)))) + Chunk("IEND", "")},
+      {"palette image without a palette",
+       kSignature + Header(13, 11, 8, kPalette, false) +
+           Chunk("IDAT", Deflate(RawImage(MakeSource(13, 11, kPalette, 8, false, false)))) + Chunk("IEND", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteArray bytes = Bytes(c.bytes);
+    StoredPng png;
+    EXPECT_FALSE(TakeStoredPng(bytes, &png));
+    EXPECT_EQ(bytes, Bytes(c.bytes));
+  }
+}
+
+// Grey images decode to one byte a pixel, two with alpha, when asked to stay grey.
+TEST(PngDecoder, GreyStaysGreyWhenAsked) {
+  const KindCase cases[] = {{kGrey, 1, true, false, 13, 11}, {kGrey, 4, false, false, 13, 11},
+                            {kGrey, 8, false, true, 13, 11}, {kGreyAlpha, 8, true, false, 13, 11},
+                            {kPalette, 4, false, false, 13, 11}, {kRgba, 8, false, false, 13, 11}};
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(Describe(c));
+    Source s = MakeSource(c.width, c.height, c.colourType, c.depth, c.interlaced, c.transparency);
+    DecodedImage image;
+    ASSERT_TRUE(DecodePngPixels(Bytes(EncodePng(s)), &image, true));
+    bool grey = c.colourType == kGrey || c.colourType == kGreyAlpha;
+    EXPECT_EQ(image.grey, grey);
+    ByteArray rgba = Expected(s, true);
+    ByteArray expected;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      expected.insert(expected.end(), rgba.begin() + i, rgba.begin() + i + (grey ? 1 : 3));
+      if (image.hasAlpha) expected.push_back(rgba[i + 3]);
+    }
+    EXPECT_EQ(image.pixels, expected);
+  }
+}
+
 }  // namespace

@@ -34,6 +34,25 @@ class PdfRunTest : public testing::Test {
     EXPECT_TRUE(MakeTestPdf(path, fixture)) << name;
     return path;
   }
+  // The third navigation entry, "转成图片版PDF".
+  void ChooseImageOnlyPdf() const {
+    HWND main = converter_.WaitForForm("MainWindow");
+    ASSERT_NE(main, nullptr);
+    HWND entry = nullptr;
+    for (HWND label : FindControlWindows(main, "导航标签_模板")) {
+      if (IsWindowVisible(label) && ReadControlText(label) == "转成图片版PDF") entry = label;
+    }
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(ClickControl(entry));
+    ASSERT_TRUE(WaitUntil([&] { return ComboItems(Find("转换格式")) == std::vector<std::string>{"PDF"}; }));
+  }
+  // The run's buttons as a run holds them: the list's buttons and 开始执行 disabled, 停止执行 enabled.
+  bool RunButtonsHeld() const {
+    for (const char* name : {"清空列表", "添加文件夹", "添加文件", "开始执行"}) {
+      if (IsWindowEnabled(Find(name))) return false;
+    }
+    return IsWindowEnabled(Find("停止执行")) != FALSE;
+  }
   std::string Status(int row) const { return ReadListCell(list_, row, 7); }
   bool WaitForStatus(int row, const std::string& status) const {
     return WaitUntil([&] { return Status(row) == status; }, 60000);
@@ -74,6 +93,19 @@ void SendClick(HWND control) {
   LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
   SendNotifyMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, centre);
   SendNotifyMessageA(control, WM_LBUTTONUP, 0, centre);
+}
+
+// The files in the run's work folders below folder (ending with "\\"): the pages pdf.exe has
+// rendered so far.
+size_t PagesInWorkFolders(const std::string& folder) {
+  size_t pages = 0;
+  WIN32_FIND_DATAA entry;
+  UniqueFind search(FindFirstFileA((folder + "qhx*.tmp").c_str(), &entry));
+  if (!search) return 0;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) pages += EntriesOf(folder + entry.cFileName + "\\").size();
+  } while (FindNextFileA(search.get(), &entry));
+  return pages;
 }
 
 }  // namespace
@@ -144,15 +176,7 @@ TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
   plain.pages = 2;
   std::string pdf = MakePdf("文 档.pdf", plain);
   const std::string sourceBytes = ReadWholeFile(pdf);
-  HWND main = converter_.WaitForForm("MainWindow");
-  ASSERT_NE(main, nullptr);
-  HWND entry = nullptr;
-  for (HWND label : FindControlWindows(main, "导航标签_模板")) {
-    if (IsWindowVisible(label) && ReadControlText(label) == "转成图片版PDF") entry = label;
-  }
-  ASSERT_NE(entry, nullptr);
-  ASSERT_TRUE(ClickControl(entry));
-  ASSERT_TRUE(WaitUntil([&] { return ComboItems(Find("转换格式")) == std::vector<std::string>{"PDF"}; }));
+  ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
   ASSERT_TRUE(DropFiles(list_, {pdf}));
   ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
@@ -167,15 +191,15 @@ TEST_F(PdfRunTest, ImageOnlyPdfBesideTheSource) {
   ASSERT_TRUE(written);
   ASSERT_EQ(written->size(), 2u);
   for (const WrittenPage& page : *written) {
-    EXPECT_EQ(page.width, 267);   // 200 points at 96 dpi
-    EXPECT_EQ(page.height, 267);
+    EXPECT_NEAR(page.width, 200, 1.0);   // the source's 200 points, rendered at 96 dpi
+    EXPECT_NEAR(page.height, 200, 1.0);
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].width, 267);
   }
 }
 
-// Closing the main window while pdf.exe renders a long PDF: the program ends with 0 at once and
-// takes the rasteriser with it, so the pages stop short of the whole PDF.
+// Closing the main window while pdf.exe renders a long PDF: the program ends with 0 at once, takes
+// the rasteriser with it and leaves nothing of the unfinished row.
 TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
   // Long enough that a quiet machine is still rendering when the close comes.
   PdfFixture many;
@@ -195,10 +219,8 @@ TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
   ASSERT_TRUE(PressDialogButtonId(box, IDYES));
   EXPECT_EQ(converter_.WaitForExit(), std::optional<DWORD>(0));
   EXPECT_TRUE(WaitUntil([&] { return RasterisersOf(converter_.pid()).empty(); }, 5000));
-  size_t rendered = EntriesOf(folder_ / "long\\").size();
-  Sleep(1000);
-  EXPECT_LT(rendered, 3000u);
-  EXPECT_EQ(EntriesOf(folder_ / "long\\").size(), rendered);   // nothing renders on
+  // The pages rendered so far went with the run's work folder: nothing is left of the row.
+  EXPECT_EQ(TreeOf(folder_.path()), TextArray{"long.pdf"});
 }
 
 // 开始执行 given back by 停止执行 and clicked again while the first run still works: no second
@@ -256,7 +278,7 @@ TEST_F(PdfRunTest, RowsRemovedDuringTheRunAreNotConvertedAndTakeNoStatus) {
   ASSERT_TRUE(SelectComboItem(Find("图片品质"), 4));   // 300 dpi
   ASSERT_TRUE(ClickControl(Find("开始执行")));
   // a.pdf done and the rasteriser at work on b.pdf: its first pages are there.
-  ASSERT_TRUE(WaitUntil([&] { return Status(0) == "转换成功" && EntriesOf(folder_ / "b\\").size() >= 2; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return Status(0) == "转换成功" && PagesInWorkFolders(folder_.path()) >= 2; }, 60000));
 
   auto removeRow = [&](int row) {
     int rows = ListRowCountOf(list_);
@@ -380,4 +402,93 @@ TEST_F(PdfRunTest, LongImagesOfLongDocuments) {
   // One of these images held whole would take 183 MB.
   EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (100u << 20))
       << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
+}
+
+// The same PDF converted again into the same folder: a run that fails (the PDF is now locked and
+// its password was not given) leaves the first run's pages byte for byte and nothing of its own; a
+// run that succeeds replaces exactly that PDF's pages, and the user's files beside them stay.
+TEST_F(PdfRunTest, ASecondRunReplacesTheFirstPagesOnlyWhenItSucceeds) {
+  PdfFixture two;
+  two.pages = 2;
+  std::string pdf = MakePdf("a.pdf", two);
+  folder_.Write("a_0003.png", "the user's, beside the page folder");
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));   // 72 dpi
+  auto convert = [&](const char* status) {
+    ASSERT_TRUE(DropFiles(list_, {pdf}));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+    ASSERT_TRUE(ClickControl(Find("开始执行")));
+    ASSERT_TRUE(WaitForStatus(0, status)) << Status(0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+    ASSERT_TRUE(ClickControl(Find("清空列表")));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  };
+  ASSERT_NO_FATAL_FAILURE(convert("转换成功"));
+  const TextArray first = TreeOf(folder_.path());
+  ASSERT_EQ(first, (TextArray{"a.pdf", "a\\", "a\\a_0001.png", "a\\a_0002.png", "a_0003.png"}));
+  const std::string page1 = ReadWholeFile(folder_ / "a\\a_0001.png");
+  const std::string page2 = ReadWholeFile(folder_ / "a\\a_0002.png");
+
+  PdfFixture locked;
+  locked.pages = 3;
+  locked.userPassword = "user";
+  locked.ownerPassword = "owner";
+  MakePdf("a.pdf", locked);
+  ASSERT_NO_FATAL_FAILURE(convert("转换失败"));
+  EXPECT_EQ(TreeOf(folder_.path()), first);
+  EXPECT_EQ(ReadWholeFile(folder_ / "a\\a_0001.png"), page1);
+  EXPECT_EQ(ReadWholeFile(folder_ / "a\\a_0002.png"), page2);
+
+  PdfFixture three;
+  three.pages = 3;
+  MakePdf("a.pdf", three);
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 1));   // 96 dpi
+  ASSERT_NO_FATAL_FAILURE(convert("转换成功"));
+  EXPECT_EQ(TreeOf(folder_.path()),
+            (TextArray{"a.pdf", "a\\", "a\\a_0001.png", "a\\a_0002.png", "a\\a_0003.png", "a_0003.png"}));
+  ExpectPages(folder_ / "a\\", "a", 3, 267);
+  EXPECT_EQ(ReadWholeFile(folder_ / "a_0003.png"), "the user's, beside the page folder");
+}
+
+// An image-only PDF of many pages at 600 dpi: all through the run, rendering and writing alike, the
+// window answers the driver within a second and holds the run's buttons; the PDF is as ever.
+TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
+  PdfFixture fixture;
+  fixture.pages = 16;
+  std::string pdf = MakePdf("long.pdf", fixture);
+  ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
+  ASSERT_TRUE(DropFiles(list_, {pdf}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 5));   // 600 dpi
+  ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return RunButtonsHeld(); }));
+  ULONGLONG slowest = 0;
+  int looks = 0, released = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    ULONGLONG asked = GetTickCount64();
+    std::string status = Status(0);
+    slowest = std::max(slowest, GetTickCount64() - asked);
+    if (status != "等待处理") return true;
+    ++looks;
+    // Buttons given back while the row still works (its status read again after them) are a fault.
+    if (!RunButtonsHeld() && Status(0) == "等待处理") ++released;
+    return false;
+  }, 120000));
+  EXPECT_EQ(Status(0), "转换成功");
+  EXPECT_LT(slowest, 1000u) << "the run took " << GetTickCount64() - started << " ms";
+  EXPECT_GT(looks, 10);
+  EXPECT_EQ(released, 0);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  EXPECT_EQ(TreeOf(folder_.path()), (TextArray{"long - 2.pdf", "long.pdf"}));
+  auto written = ReadWrittenPdf(folder_ / "long - 2.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 16u);
+  for (const WrittenPage& page : *written) {
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_EQ(page.images[0].width, 1667);   // 200 points at 600 dpi
+    EXPECT_EQ(page.images[0].height, 1667);
+  }
 }

@@ -2,6 +2,8 @@
 // service's reply leads to, which pages open in the browser, and a clean end.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "build_settings.h"
 #include "converter/converter_test_support.h"
 #include "foundation/machine_id.h"
@@ -51,7 +53,7 @@ TEST(ConverterStart, WithoutServiceShowsTheMainWindowAndTheProductPageOnce) {
   EXPECT_TRUE(IsWindowVisible(main));
   ASSERT_TRUE(converter.WaitForOpenedAddresses(1));
   Sleep(kBrowserGraceMs);
-  EXPECT_EQ(converter.OpenedAddresses(), (std::vector<std::string>{ProductPage("http://127.0.0.1:1/")}));
+  EXPECT_EQ(converter.OpenedAddresses(), (std::vector<std::string>{ProductPage("https://127.0.0.1:1/")}));
   EXPECT_EQ(FindFormWindow(converter.pid(), "UpdateWindow"), nullptr);
 
   CloseMainWindow(converter, main);
@@ -103,7 +105,7 @@ TEST(ConverterStart, RepliesWithoutTheUpdateFlagOneShowTheMainWindow) {
 }
 
 TEST(ConverterStart, FlagOneShowsOnlyTheUpdateWindowWhoseCloseEndsTheProgram) {
-  ServiceDouble service(ServiceAnswer::UpdateOffer("2.6", "http://127.0.0.1:1/update.zip", "0"));
+  ServiceDouble service(ServiceAnswer::UpdateOffer("2.6", "https://127.0.0.1:1/update.zip", "0"));
   ConverterUnderTest converter(service.BaseAddress());
   HWND update = converter.WaitForForm("UpdateWindow");
   ASSERT_NE(update, nullptr);
@@ -116,6 +118,42 @@ TEST(ConverterStart, FlagOneShowsOnlyTheUpdateWindowWhoseCloseEndsTheProgram) {
   ASSERT_TRUE(ClickControl(FindControlWindow(update, "关闭")));
   EXPECT_EQ(converter.WaitForExit(), std::optional<DWORD>(0));
   ExpectEveryGlobalReleasedOnce(converter.ExitReport());
+}
+
+// The reply decides what the program downloads and runs: an update offer that comes over plain
+// HTTP, from a server whose certificate nobody trusts, or through a redirect from the service down
+// to plain HTTP, is not taken; the program starts as without an answer.
+TEST(ConverterStart, AnOfferOverPlainHttpOrAnUntrustedCertificateIsNotTaken) {
+  const ServiceAnswer offer = ServiceAnswer::UpdateOffer("2.6", "https://127.0.0.1:1/update.zip", "1");
+  ServiceDouble plain(offer);
+  const std::string plainQuery = plain.PlainBaseAddress() + QH_STARTUP_QUERY_PATH + "?" + QH_QUERY_KEY_CODE_NAME + "=x";
+  struct Case {
+    const char* what;
+    std::function<std::string(const ServiceDouble&)> base;
+    ServiceAnswer answer;
+    size_t queries;   // the queries the service itself received
+  } cases[] = {
+      {"plain HTTP", [](const ServiceDouble& s) { return s.PlainBaseAddress(); }, offer, 0},
+      {"untrusted certificate", [](const ServiceDouble& s) { return HttpsUrl(s.server(), "/", false); }, offer, 0},
+      {"redirect to plain HTTP", [](const ServiceDouble& s) { return s.BaseAddress(); },
+       ServiceAnswer::Redirect(plainQuery), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServiceDouble service(c.answer);
+    std::string base = c.base(service);
+    ASSERT_NE(base.find("://"), std::string::npos) << "the HTTPS test front does not run";
+    ConverterUnderTest converter(base);
+    HWND main = converter.WaitForForm("MainWindow");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(FindFormWindow(converter.pid(), "UpdateWindow"), nullptr);
+    ASSERT_TRUE(converter.WaitForOpenedAddresses(1));
+    Sleep(kBrowserGraceMs);
+    EXPECT_EQ(converter.OpenedAddresses(), (std::vector<std::string>{ProductPage(base)}));
+    EXPECT_EQ(service.StartupQueries().size(), c.queries);
+    CloseMainWindow(converter, main);
+    EXPECT_EQ(converter.WaitForExit(), std::optional<DWORD>(0));
+  }
 }
 
 // The program as shipped: its service name never resolves, so it must come up promptly with the

@@ -6,7 +6,7 @@
 //   ConverterUnderTest converter(service.BaseAddress());        // "" = no service answers
 //   HWND main = converter.WaitForForm("MainWindow");            // driver/automation.h works it
 //   converter.WaitForOpenedAddresses(1);                        // pages opened "in the browser"
-//   converter.OpenedAddresses();                                // {"http://127.0.0.1:.../pagecast/"}
+//   converter.OpenedAddresses();                                // {"https://localhost:.../~.../pagecast/"}
 //   converter.WaitForExit();                                    // the exit code, after a normal end
 //   converter.ExitReport();                                     // "ProductName=1\r\n..." per global
 //   WaitUntil([&] { return ...; });                             // wait for conditions, not fixed sleeps

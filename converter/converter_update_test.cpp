@@ -32,6 +32,21 @@ std::string PackageName(const std::string& tag) {
 
 std::string PackageInTemp(const std::string& name) { return GetTempFolder() + name; }
 
+// The folders the converter made for its runs in the temporary folder ("qh" + its process id in
+// 8 hex digits + "-" ...), each ending with "\".
+std::vector<std::string> RunFoldersOf(DWORD pid) {
+  char prefix[16];
+  snprintf(prefix, sizeof(prefix), "qh%08x-", static_cast<unsigned>(pid));
+  std::vector<std::string> folders;
+  WIN32_FIND_DATAA entry;
+  UniqueFind search(FindFirstFileA((GetTempFolder() + prefix + "*").c_str(), &entry));
+  if (!search) return folders;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(GetTempFolder() + entry.cFileName + "\\");
+  } while (FindNextFileA(search.get(), &entry));
+  return folders;
+}
+
 std::string Binary(size_t size) {
   std::string bytes(size, '\0');
   unsigned value = 2718281;
@@ -156,9 +171,13 @@ TEST(UpdateRoad, PackageIsUnpackedAndUpdaterPutsItInPlaceAndStartsTheNewConverte
   response.pauseMs = 150;
   service.AddResponse("files/" + name, response);
 
+  // A file of the user's under the package's name in the temporary folder, and what an earlier
+  // update left in "tmp": neither is the package this run downloads.
+  ASSERT_TRUE(WriteWholeFile(PackageInTemp(name), ByteArray{'m', 'i', 'n', 'e'}));
   ConverterUnderTest converter(service.BaseAddress(), true);
   std::string folder = converter.programFolder();
   converter.folder().Write("program\\说明.txt", "version 2.5");
+  converter.folder().Write("program\\tmp\\旧.txt", "left over");
   HWND update = converter.WaitForForm("UpdateWindow");
   ASSERT_NE(update, nullptr);
   ASSERT_TRUE(ClickControl(Find(update, "立即更新")));
@@ -184,9 +203,12 @@ TEST(UpdateRoad, PackageIsUnpackedAndUpdaterPutsItInPlaceAndStartsTheNewConverte
   }
 
   EXPECT_EQ(converter.WaitForExit(30000), std::optional<DWORD>(0));
-  EXPECT_FALSE(FileExists(PackageInTemp(name)));
+  EXPECT_EQ(ReadWholeFile(PackageInTemp(name)), "mine");
+  DeleteFileW(AsWide(AnsiToUtf16(PackageInTemp(name))));
+  EXPECT_TRUE(RunFoldersOf(converter.pid()).empty());
   ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(folder + "说明.txt") == "version 2.6"; }, 30000));
   EXPECT_EQ(ReadWholeFile(folder + "数据\\新.bin"), data);
+  EXPECT_FALSE(FileExists(folder + "旧.txt"));
   EXPECT_TRUE(WaitUntil([&] { return !IsDirectory(folder + "tmp"); }));
 
   // The converter update.exe started is this folder's, and offers the update again.
@@ -247,6 +269,7 @@ TEST(UpdateRoad, FailedDownloadsLeaveTheWindowWithStopWhichOpensTheProductPageAn
     ExpectFailureNoticeAndWindowLeftWithStop(converter, update);
     EXPECT_EQ(Requested(service, files), c.serverAsked);
     EXPECT_FALSE(FileExists(PackageInTemp(name)));
+    EXPECT_TRUE(RunFoldersOf(converter.pid()).empty());
     EXPECT_TRUE(converter.OpenedAddresses().empty());
     StopAndExpectProductPageAndEnd(converter, service, update);
   }
@@ -272,7 +295,7 @@ TEST(UpdateRoad, DamagedPackageLeavesTheProgramFolderUnchanged) {
   ExpectFailureNoticeAndWindowLeftWithStop(converter, update);
   EXPECT_TRUE(Requested(service, "/files/"));
   EXPECT_FALSE(IsDirectory(folder + "tmp"));
-  EXPECT_FALSE(FileExists(PackageInTemp(name)));
+  EXPECT_TRUE(RunFoldersOf(converter.pid()).empty());
   EXPECT_EQ(ReadWholeFile(folder + "说明.txt"), "version 2.5");
   EXPECT_FALSE(IsDirectory(folder + "数据"));
   StopAndExpectProductPageAndEnd(converter, service, update);
@@ -298,9 +321,25 @@ TEST(UpdateRoad, StopDuringTheDownloadLeavesNoPartialPackage) {
     StatusFigures figures;
     return ReadStatusLine(Status(update), figures) && figures.doneMb > 0;
   }, 30000));
-  ASSERT_TRUE(FileExists(PackageInTemp(name)));
+  // The package comes into a folder of this run, held: nobody else can write, delete or rename it,
+  // nor rename its folder.
+  std::vector<std::string> runFolders = RunFoldersOf(converter.pid());
+  ASSERT_EQ(runFolders.size(), 1u);
+  std::string package = runFolders[0] + name;
+  ASSERT_TRUE(FileExists(package));
+  EXPECT_FALSE(FileExists(PackageInTemp(name)));
+  std::wstring widePackage = AsWide(AnsiToUtf16(package));
+  UniqueFile writer(CreateFileW(widePackage.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  EXPECT_FALSE(writer);
+  EXPECT_FALSE(DeleteFileW(widePackage.c_str()));
+  EXPECT_FALSE(MoveFileW(widePackage.c_str(), (widePackage + L".moved").c_str()));
+  std::wstring wideFolder = AsWide(AnsiToUtf16(runFolders[0].substr(0, runFolders[0].size() - 1)));
+  EXPECT_FALSE(MoveFileW(wideFolder.c_str(), (wideFolder + L"x").c_str()));
   StopAndExpectProductPageAndEnd(converter, service, update);
-  EXPECT_TRUE(WaitUntil([&] { return !FileExists(PackageInTemp(name)); }, 5000));
+  // The package goes with its holder when the program ends.
+  EXPECT_TRUE(WaitUntil([&] { return !FileExists(package); }, 5000));
+  RemoveDirectoryW(wideFolder.c_str());
 }
 
 TEST(UpdateRoad, CloseRequestsEndTheProgramOnlyForAForcedUpdate) {

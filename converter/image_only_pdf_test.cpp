@@ -14,7 +14,7 @@ std::string AsText(const ByteArray& bytes) { return std::string(bytes.begin(), b
 }  // namespace
 
 // One page per image, in the text order of the names, each page as large in points as its image
-// in pixels and covered by it; JPEG files go in unchanged, PNG pixels whole.
+// in pixels at 72 dpi and covered by it; JPEG files go in unchanged, PNG pixels whole.
 TEST(ImagesFolderToPdf, PagesAsLargeAsTheirImagesInNameOrder) {
   TestFolder pages, out;
   const ByteArray jpeg = EncodeTestJpeg(25, 40);
@@ -22,7 +22,7 @@ TEST(ImagesFolderToPdf, PagesAsLargeAsTheirImagesInNameOrder) {
   pages.Write("页_10.jpg", AsText(jpeg));
   pages.Write("页_2.png", AsText(EncodeTestPng(16, 16, 4)));
   pages.Write("notes.txt", "not a page");
-  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "结果"));
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "结果", 72));
   EXPECT_EQ(EntriesOf(out.path()), TextArray{"结果.pdf"});
 
   auto written = ReadWrittenPdf(out / "结果.pdf");
@@ -57,8 +57,8 @@ TEST(ImagesFolderToPdf, ExistingFilesKeepTheirNames) {
   TestFolder pages, out;
   pages.Write("a_0001.png", AsText(EncodeTestPng(10, 12, 3)));
   out.Write("a.pdf", "the source");
-  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "a"));
-  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "a"));
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "a", 72));
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "a", 72));
   EXPECT_EQ(ReadWholeFile(out / "a.pdf"), "the source");
   EXPECT_EQ(EntriesOf(out.path()), (TextArray{"a - 2.pdf", "a - 3.pdf", "a.pdf"}));
   for (const char* name : {"a - 2.pdf", "a - 3.pdf"}) {
@@ -97,7 +97,7 @@ TEST(ImagesFolderToPdf, WhatCannotBeAPageLeavesNoFile) {
     SCOPED_TRACE(c.name);
     TestFolder pages, out;
     for (const auto& [name, bytes] : c.files) pages.Write(name, AsText(bytes));
-    EXPECT_EQ(ImagesFolderToPdf(pages.path(), out / "r"), c.written);
+    EXPECT_EQ(ImagesFolderToPdf(pages.path(), out / "r", 72), c.written);
     EXPECT_EQ(EntriesOf(out.path()), c.written ? TextArray{"r.pdf"} : TextArray{});
     if (c.written) {
       auto written = ReadWrittenPdf(out / "r.pdf");
@@ -107,19 +107,51 @@ TEST(ImagesFolderToPdf, WhatCannotBeAPageLeavesNoFile) {
   }
 }
 
+// Each page is the source page's size: its pixels at the resolution they were rendered at, within
+// a point, up to an A3 page at 1000 dpi (far beyond 14400 pixels).
+TEST(ImagesFolderToPdf, PagesOfTheSourcePagesSizeAtEveryResolution) {
+  const struct {
+    double width, height;   // the source page, in points
+    int dpi;
+  } cases[] = {{612, 792, 72}, {612, 792, 200}, {595, 842, 200}, {842, 1191, 1000}, {1191, 842, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.dpi));
+    int width = static_cast<int>(c.width * c.dpi / 72 + 0.5), height = static_cast<int>(c.height * c.dpi / 72 + 0.5);
+    TestFolder pages, out;
+    // A one-bit page, as small to write as a blank rendered page.
+    ByteArray rows(static_cast<size_t>((width + 7) / 8) * height, 0xFF);
+    pages.Write("p_1.png", AsText(EncodeTestPngRows(width, height, PNG_COLOR_TYPE_GRAY, 1, false, rows)));
+    ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "r", c.dpi));
+    auto written = ReadWrittenPdf(out / "r.pdf");
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->size(), 1u);
+    const WrittenPage& page = (*written)[0];
+    EXPECT_NEAR(page.width, c.width, 1.0);
+    EXPECT_NEAR(page.height, c.height, 1.0);
+    EXPECT_NEAR(page.w, page.width, 0.01);
+    EXPECT_NEAR(page.h, page.height, 0.01);
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_EQ(page.images[0].width, width);
+    EXPECT_EQ(page.images[0].height, height);
+  }
+}
+
 // A page added where there is none, or to a document that already failed, records an error and
 // draws nothing.
 TEST(AddFullPageImage, NeedsAPageAndAWorkingDocument) {
-  TestFolder pages;
-  std::string png = pages.Write("p.png", AsText(EncodeTestPng(8, 8, 3)));
+  auto image = [] {
+    PdfImageStream prepared;
+    EXPECT_EQ(PreparePdfImage(EncodeTestPng(8, 8, 3), true, &prepared), HPDF_STATUS{HPDF_OK});
+    return prepared;
+  };
   PdfDocument document;
-  EXPECT_FALSE(AddFullPageImage(document, png));
+  EXPECT_FALSE(AddFullPageImage(document, HPDF_OK, image(), 72));
   EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_INVALID_PAGE});
   document.ClearError();
   HPDF_AddPage(document.get());
-  EXPECT_FALSE(AddFullPageImage(document, pages / "missing.png"));
-  EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_PAGE_INVALID_SIZE});
+  EXPECT_FALSE(AddFullPageImage(document, HPDF_INVALID_IMAGE, PdfImageStream(), 72));
+  EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_INVALID_IMAGE});
   HPDF_AddPage(document.get());
-  EXPECT_FALSE(AddFullPageImage(document, png));
-  EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_PAGE_INVALID_SIZE});
+  EXPECT_FALSE(AddFullPageImage(document, HPDF_OK, image(), 72));
+  EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_INVALID_IMAGE});
 }

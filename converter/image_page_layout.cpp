@@ -56,3 +56,14 @@ ImagePageLayout LayOutImagePage(int imageWidth, int imageHeight, int pageSize, i
   }
   return {pw, ph, x, y, w, h};
 }
+
+ImagePagePoints ImagePageInPoints(const ImagePageLayout& layout, int pageSize) {
+  if (pageSize != kA4Page && pageSize != kA3Page) {
+    return {double(layout.pageWidth), double(layout.pageHeight), double(layout.x),
+            double(layout.y),         double(layout.width),      double(layout.height)};
+  }
+  constexpr double kPointsPerUnit = 72.0 / 96.0;
+  return {double(layout.pageWidth * 72 / 96), double(layout.pageHeight * 72 / 96),
+          layout.x * kPointsPerUnit,          layout.y * kPointsPerUnit,
+          layout.width * kPointsPerUnit,      layout.height * kPointsPerUnit};
+}

@@ -18,3 +18,14 @@ struct ImagePageLayout {
 // Orientation and margins apply to A4 and A3 only. Selections outside the lists count as their
 // first item.
 ImagePageLayout LayOutImagePage(int imageWidth, int imageHeight, int pageSize, int orientation, int margins);
+
+// The layout in PDF points. A4 and A3 are laid out above in units of 1/96 inch, one pixel each at
+// the screen's resolution; the PDF measures in points of 1/72 inch, so page, margins and image are
+// written at 72/96 of their units, the page's sides in whole points (A4 595 x 842, A3 842 x 1191
+// portrait, their true sizes). A page of the image's own size keeps one point a pixel.
+struct ImagePagePoints {
+  double pageWidth, pageHeight;
+  double x, y, width, height;
+  bool operator==(const ImagePagePoints&) const = default;
+};
+ImagePagePoints ImagePageInPoints(const ImagePageLayout& layout, int pageSize);

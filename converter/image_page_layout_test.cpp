@@ -92,3 +92,27 @@ TEST(LayOutImagePage, ThinStripsKeepASideOfOneUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A4 and A3 pages come out at their true sizes in points, in both orientations; the layout's
+// units scale by 72/96, and an own-size page keeps one point a pixel.
+TEST(ImagePageInPoints, TrueSizesAndScaledPlacement) {
+  const struct {
+    ImagePageLayout layout;
+    int pageSize;
+    ImagePagePoints expected;
+  } cases[] = {
+      {{794, 1123, 39, 84, 716, 954}, kA4Page, {595, 842, 29.25, 63, 537, 715.5}},
+      {{1123, 794, 107, 56, 909, 682}, kA4Page, {842, 595, 80.25, 42, 681.75, 511.5}},
+      {{1123, 1589, 56, 542, 1011, 505}, kA3Page, {842, 1191, 42, 406.5, 758.25, 378.75}},
+      {{1589, 1123, 151, 79, 1286, 965}, kA3Page, {1191, 842, 113.25, 59.25, 964.5, 723.75}},
+      {{640, 480, 0, 0, 640, 480}, kOwnSizePage, {640, 480, 0, 0, 640, 480}},
+  };
+  for (const auto& c : cases) {
+    ImagePagePoints got = ImagePageInPoints(c.layout, c.pageSize);
+    EXPECT_EQ(got, c.expected) << c.layout.pageWidth << "x" << c.layout.pageHeight;
+  }
+}
+
+}  // namespace

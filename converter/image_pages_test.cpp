@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "controls/image_codec.h"
+#include "controls/png_decoder.h"
 #include "converter/converter_test_support.h"
 #include "converter/image_orientation.h"
 #include "converter/image_page_layout.h"
@@ -254,19 +255,21 @@ TEST(ImagePages, AnUprightPhotoGetsAnUprightPage) {
   ASSERT_TRUE(document.Save(folder / "phone.pdf"));
   auto pages = ReadWrittenPdf(folder / "phone.pdf");
   ASSERT_TRUE(pages && pages->size() == 1u);
-  EXPECT_EQ((*pages)[0].width, 794);
-  EXPECT_EQ((*pages)[0].height, 1123);
-  // The rectangle 39, 84, 716 x 954, the image turned a quarter clockwise into it.
-  EXPECT_EQ((*pages)[0].matrix, (std::vector<double>{0, -954, 716, 0, 39, 84 + 954}));
+  EXPECT_EQ((*pages)[0].width, 595);
+  EXPECT_EQ((*pages)[0].height, 842);
+  // The rectangle 39, 84, 716 x 954 (in points at 72/96 of that), the image turned a quarter
+  // clockwise into it.
+  EXPECT_EQ((*pages)[0].matrix, (std::vector<double>{0, -715.5, 537, 0, 29.25, 778.5}));
 }
 
-// A 14400 x 3 strip on A4 and A3: drawn one unit high across the page, never 0.
+// A 14400 x 3 strip on A4 and A3: drawn one unit high across the page, never 0 (in points at
+// 72/96 of the layout's units).
 TEST(ImagePages, AThinStripIsDrawnAtLeastOneUnitHigh) {
   TestFolder folder;
   const struct {
     int pageSize;
     std::vector<double> matrix;
-  } cases[] = {{kA4Page, {1123, 0, 0, 1, 0, 396}}, {kA3Page, {1589, 0, 0, 1, 0, 561}}};
+  } cases[] = {{kA4Page, {842.25, 0, 0, 0.75, 0, 297}}, {kA3Page, {1191.75, 0, 0, 0.75, 0, 420.75}}};
   std::string path = folder / "strip.png";
   ByteArray png = EncodeTestPng(14400, 3, 3);
   ASSERT_TRUE(WriteWholeFile(AsWide(AnsiToUtf16(path)), png.data(), png.size()));

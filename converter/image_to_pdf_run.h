@@ -1,5 +1,6 @@
 // The run of the images-to-PDF window: each listed PNG or JPEG image becomes a page, in one PDF
-// per image or one for the whole list. It works on the user-interface thread from start to end.
+// per image or one for the whole list. The images are converted on a worker thread while the window
+// goes on answering, its buttons and list disabled.
 #pragma once
 
 #include <string>
@@ -23,8 +24,11 @@ struct ImageToPdfSettings {
 // bytes, that cannot be read or loaded, a JPEG whose data does not decode, or an image whose page
 // libharu refuses adds no page: false, with the document's error set.
 bool AddImagePage(PdfDocument& document, const std::string& path, const ImageToPdfSettings& settings);
-// The same for a file already read and checked.
-bool AddImagePage(PdfDocument& document, const ReadImage& file, const ImageToPdfSettings& settings);
+// The same for a file already read and checked; its bytes go into the document without a copy.
+bool AddImagePage(PdfDocument& document, ReadImage file, const ImageToPdfSettings& settings);
 
 // The handler of 开始执行.
 void ImageToPdfWindow_StartClicked(Event& event);
+// 停止执行 during a run: the run ends after the image in hand (in one document for the list, no
+// document is written) and then gives the buttons back. False when no run works.
+bool StopImageToPdfRun();

@@ -139,7 +139,9 @@ void ImageToPdfWindow_OutputFolderChanged(Event&) {
 
 void ImageToPdfWindow_OpenFolderClicked(Event&) { OpenInShell(ComboItemText(WindowControl("输出目录"), 0)); }
 
-void ImageToPdfWindow_StopClicked(Event&) { SetImageRunButtons("正常"); }
+void ImageToPdfWindow_StopClicked(Event&) {
+  if (!StopImageToPdfRun()) SetImageRunButtons("正常");
+}
 
 }  // namespace
 

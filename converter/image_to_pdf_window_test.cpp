@@ -174,12 +174,13 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   ASSERT_TRUE(photoPdf);
   ASSERT_EQ(photoPdf->size(), 1u);
   const WrittenPage& page = (*photoPdf)[0];
-  EXPECT_EQ(page.width, 1123);
-  EXPECT_EQ(page.height, 794);
-  EXPECT_EQ(page.x, 107);
-  EXPECT_EQ(page.y, 56);
-  EXPECT_EQ(page.w, 909);
-  EXPECT_EQ(page.h, 682);
+  // A true A4 page in points; the layout's units (1123 x 794, at 107, 56, 909 x 682) at 72/96.
+  EXPECT_EQ(page.width, 842);
+  EXPECT_EQ(page.height, 595);
+  EXPECT_DOUBLE_EQ(page.x, 80.25);
+  EXPECT_DOUBLE_EQ(page.y, 42);
+  EXPECT_DOUBLE_EQ(page.w, 681.75);
+  EXPECT_DOUBLE_EQ(page.h, 511.5);
   ASSERT_EQ(page.images.size(), 1u);
   EXPECT_EQ(page.images[0].filter, "/DCTDecode");
   EXPECT_TRUE(page.images[0].raw == photo) << "the JPEG stream differs from the file";
@@ -187,10 +188,10 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   auto widePdf = ReadWrittenPdf(folder() / "wide - 2.pdf");
   ASSERT_TRUE(widePdf);
   ASSERT_EQ(widePdf->size(), 1u);
-  EXPECT_EQ((*widePdf)[0].width, 1123);
-  EXPECT_EQ((*widePdf)[0].x, 411);
-  EXPECT_EQ((*widePdf)[0].y, 297);
-  EXPECT_EQ((*widePdf)[0].w, 300);
+  EXPECT_EQ((*widePdf)[0].width, 842);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].x, 308.25);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].y, 222.75);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].w, 225);
   ASSERT_EQ((*widePdf)[0].images.size(), 1u);
   EXPECT_EQ((*widePdf)[0].images[0].mask.size(), 300u * 200u);
 
@@ -249,4 +250,98 @@ TEST_F(ImageToPdfWindowTest, AnEmptyListAsksForFiles) {
   PressDialogButtonId(box, IDOK);
   EXPECT_TRUE(IsWindowEnabled(Find("开始执行")));
   EXPECT_TRUE(IsWindowEnabled(Find("添加文件")));
+}
+
+// Many large photos and a few large scans, one PDF each: all through the run the window answers the
+// driver within a second, with its buttons and list disabled until the closing box is answered;
+// every photo goes into its PDF unchanged, every scan with its pixels.
+TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
+  constexpr int kPhotos = 80;
+  const ByteArray photo = EncodeTestJpeg(3000, 2000);
+  std::vector<std::string> paths;
+  for (int i = 0; i < kPhotos; ++i) paths.push_back(WriteFile("photo " + std::to_string(100 + i) + ".jpg", photo));
+  // Large PNG scans at the end, which are decoded and compressed again, make the run long.
+  constexpr int kScans = 6;
+  const ByteArray scan = EncodeTestPng(2500, 2500, 3);
+  for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
+  ASSERT_TRUE(DropFiles(list_, paths));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == kPhotos + kScans; }, 60000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  auto held = [&] {
+    for (const char* name : {"清空列表", "添加文件夹", "添加文件", "开始执行"}) {
+      if (IsWindowEnabled(Find(name))) return false;
+    }
+    return !IsWindowEnabled(list_) && IsWindowEnabled(Find("停止执行"));
+  };
+  ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil(held));
+  ULONGLONG slowest = 0;
+  int looks = 0, released = 0;
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    ULONGLONG asked = GetTickCount64();
+    ReadListCell(list_, kPhotos + kScans - 1, 3);
+    slowest = std::max(slowest, GetTickCount64() - asked);
+    if ((box = FindMessageBox(converter_.pid())) != nullptr) return true;
+    ++looks;
+    if (!held()) ++released;
+    return false;
+  }, 120000));
+  EXPECT_LT(slowest, 1000u) << "the run took " << GetTickCount64() - started << " ms";
+  EXPECT_GT(looks, 10);
+  EXPECT_EQ(released, 0);
+  EXPECT_TRUE(held()) << "while the closing box is up";
+  EXPECT_EQ(MessageBoxText(box), "执行已完成！");
+  PressDialogButtonId(box, IDOK);
+  EXPECT_TRUE(WaitUntil([&] {
+    return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")) && !IsWindowEnabled(Find("停止执行"));
+  }));
+  EXPECT_EQ(Column(3), std::vector<std::string>(kPhotos + kScans, "已转换"));
+  for (int i = 0; i < kPhotos; i += 13) {
+    auto pdf = ReadWrittenPdf(folder() / ("photo " + std::to_string(100 + i) + ".pdf"));
+    ASSERT_TRUE(pdf) << i;
+    ASSERT_EQ(pdf->size(), 1u);
+    ASSERT_EQ((*pdf)[0].images.size(), 1u);
+    EXPECT_TRUE((*pdf)[0].images[0].raw == photo) << i;
+  }
+  for (int i = 0; i < kPhotos; ++i) {
+    std::string name = "photo " + std::to_string(100 + i);
+    EXPECT_TRUE(FileExists(folder() / (name + ".pdf"))) << name;
+    EXPECT_FALSE(FileExists(folder() / (name + " - 2.pdf"))) << name;
+  }
+  auto scanPdf = ReadWrittenPdf(folder() / "scan 5.pdf");
+  ASSERT_TRUE(scanPdf);
+  ASSERT_EQ(scanPdf->size(), 1u);
+  EXPECT_EQ(scanPdf->at(0).images.at(0).decoded, TestPixels(2500, 2500, 3));
+}
+
+// 停止执行 during a run: the image in hand is finished and no other is begun; the closing box comes,
+// then the buttons and the list come back.
+TEST_F(ImageToPdfWindowTest, StopEndsTheRunAfterTheImageInHand) {
+  constexpr int kScans = 6;
+  const ByteArray scan = EncodeTestPng(2500, 2500, 3);
+  std::vector<std::string> paths;
+  for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
+  ASSERT_TRUE(Drop(paths, kScans));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return ReadListCell(list_, 0, 3) == "已转换"; }, 60000));
+  ASSERT_TRUE(ClickControl(Find("停止执行")));
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }, 60000));
+  EXPECT_EQ(MessageBoxText(box), "执行已完成！");
+  PressDialogButtonId(box, IDOK);
+  EXPECT_TRUE(WaitUntil([&] {
+    return IsWindowEnabled(list_) && IsWindowEnabled(Find("开始执行")) && !IsWindowEnabled(Find("停止执行"));
+  }));
+  std::vector<std::string> statuses = Column(3);
+  size_t done = std::count(statuses.begin(), statuses.end(), "已转换");
+  ASSERT_GE(done, 1u);
+  ASSERT_LT(done, static_cast<size_t>(kScans)) << "the stop came after the last image";
+  for (int i = 0; i < kScans; ++i) {
+    bool converted = static_cast<size_t>(i) < done;
+    EXPECT_EQ(statuses[i], converted ? "已转换" : "等待处理") << i;
+    EXPECT_EQ(FileExists(folder() / ("scan " + std::to_string(i) + ".pdf")), converted ? 1 : 0) << i;
+  }
 }

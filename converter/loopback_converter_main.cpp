@@ -10,7 +10,7 @@
 std::string ServiceBaseAddress() {
   char address[512] = {};
   DWORD length = GetEnvironmentVariableA("QH_TEST_SERVICE_ADDRESS", address, sizeof(address));
-  return length > 0 && length < sizeof(address) ? std::string(address, length) : "http://127.0.0.1:1/";
+  return length > 0 && length < sizeof(address) ? std::string(address, length) : "https://127.0.0.1:1/";
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

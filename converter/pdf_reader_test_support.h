@@ -80,8 +80,37 @@ inline ByteArray EncodeTestPng(int width, int height, int channels) {
   return bytes;
 }
 
+// A PNG of any colour type and depth from packed rows (samples most significant bit first),
+// written by libpng; palette as RGB triples for colour type 3.
+inline ByteArray EncodeTestPngRows(int width, int height, int colourType, int depth, bool interlaced,
+                                   const ByteArray& rows, const ByteArray& palette = {}) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ByteArray out;
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, size_t size) {
+        auto* bytes = static_cast<ByteArray*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + size);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, depth, colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> entries;
+  for (size_t i = 0; i + 2 < palette.size(); i += 3) entries.push_back({palette[i], palette[i + 1], palette[i + 2]});
+  if (!entries.empty()) png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
+  size_t rowBytes = rows.size() / height;
+  std::vector<png_bytep> pointers;
+  for (int y = 0; y < height; ++y) pointers.push_back(const_cast<png_bytep>(rows.data() + y * rowBytes));
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 struct WrittenImage {
   int width = 0, height = 0;
+  int bits = 0;              // BitsPerComponent
   std::string filter;        // "/DCTDecode", "/FlateDecode", ...
   std::string colourSpace;   // "/DeviceRGB", ...
   ByteArray raw;             // the stream as stored
@@ -110,6 +139,7 @@ inline WrittenImage ReadWrittenImage(QPDFObjectHandle stream) {
   WrittenImage image;
   image.width = dict.getKey("/Width").getIntValueAsInt();
   image.height = dict.getKey("/Height").getIntValueAsInt();
+  image.bits = dict.getKey("/BitsPerComponent").getIntValueAsInt();
   image.filter = ShortName(dict.getKey("/Filter"));
   image.colourSpace = ShortName(dict.getKey("/ColorSpace"));
   image.raw = BufferBytes(stream.getRawStreamData());

@@ -9,35 +9,37 @@
 
 namespace {
 
+// A long image or an image-only PDF is named after the PDF, in the output folder.
+std::string ResultBase(const PdfRowJob& job) { return job.outputFolder + GetFileName(job.pdfPath, false); }
+
 // The rasteriser's whole output is "success" exactly when every page file was written; anything
 // else, a line end included, is a failure.
-bool Rasterise(const PdfRowJob& job, const std::string& format, const std::string& pageFolder,
-               const std::string& name) {
-  RasteriserRequest request{QH_RASTERISER_ACCESS_CODE, job.password, job.pdfPath, pageFolder + "\\" + name,
+bool Rasterise(const PdfRowJob& job, const std::string& format, const std::string& workFolder,
+               const std::string& name, HANDLE rasteriserJob) {
+  RasteriserRequest request{QH_RASTERISER_ACCESS_CODE, job.password, job.pdfPath, workFolder + "\\" + name,
                             format, job.dpi, job.first, job.last};
   // The rasteriser ends with its capture: a capture cut short by the program's end, or the program's
   // own end, leaves no pdf.exe running on.
-  UniqueHandle rasteriserJob = CreateKillOnCloseJob();
-  return RunAndCapture(job.programFolder + "pdf.exe", RasteriserArguments(request), nullptr, 0,
-                       rasteriserJob.get()) == "success";
+  UniqueHandle ownJob;
+  if (!rasteriserJob) {
+    ownJob = CreateKillOnCloseJob();
+    rasteriserJob = ownJob.get();
+  }
+  return RunAndCapture(job.programFolder + "pdf.exe", RasteriserArguments(request), nullptr, 0, rasteriserJob) ==
+         "success";
 }
 
 }  // namespace
 
-bool ConvertPdfFile(const PdfRowJob& job) {
+bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob) {
   std::string name = GetFileName(job.pdfPath, false);
-  if (!job.longImage && !job.imageOnlyPdf) {
-    std::string pageFolder = OpenPageFolder(job.outputFolder, name);
-    if (pageFolder.empty()) return false;
-    return Rasterise(job, job.format, pageFolder, name);
+  WorkFolder work(job.outputFolder);
+  if (work.path().empty()) return false;
+  if (job.imageOnlyPdf) {
+    return Rasterise(job, "png", work.path(), name, rasteriserJob) &&
+           ImagesFolderToPdf(work.path(), ResultBase(job), job.dpi);
   }
-  std::string workFolder = NewWorkFolder(job.outputFolder, name);
-  if (workFolder.empty()) return false;
-  // The result is named after the PDF, whatever name the work folder had to take.
-  std::string resultBase = PathWithoutExtension(job.outputFolder + GetFileName(job.pdfPath, true));
-  bool done = job.imageOnlyPdf
-                  ? Rasterise(job, "png", workFolder, name) && ImagesFolderToPdf(workFolder, resultBase)
-                  : Rasterise(job, job.format, workFolder, name) && MergeLongImage(job.format, workFolder, resultBase);
-  DeleteFolderTree(workFolder);
-  return done;
+  if (!Rasterise(job, job.format, work.path(), name, rasteriserJob)) return false;
+  if (job.longImage) return MergeLongImage(job.format, work.path(), ResultBase(job));
+  return !PlacePageFiles(work.path(), job.outputFolder, name).empty();
 }

@@ -1,7 +1,9 @@
-// One PDF of the PDF job converted: its pages rendered by pdf.exe into a page folder, then left as
-// page files, stacked into a long image, or packed into an image-only PDF. The settings are read
-// from the window before the row starts, so this part touches no control.
+// One PDF of the PDF job converted: its pages rendered by pdf.exe into a work folder of its own, then
+// moved into place as page files, stacked into a long image, or packed into an image-only PDF. The
+// settings are read from the window before the row starts, so this part touches no control.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -18,6 +20,10 @@ struct PdfRowJob {
   std::string first, last;     // the row's page range cells
 };
 
-// True when every result of the row was written. Page files stay in the PDF's page folder only
-// when they are the result; folders made for a long image or an image-only PDF are removed again.
-bool ConvertPdfFile(const PdfRowJob& job);
+// True when every result of the row was written. Everything is made in a work folder of its own
+// beside the results and moves into place only when the row succeeds: page files replace this PDF's
+// earlier page files, a long image or an image-only PDF takes a free name. A failed row leaves the
+// earlier result as it was and nothing of its own. Runs on any thread; it reads no control.
+// pdf.exe runs inside rasteriserJob when one is given, so that the caller can end it (the row then
+// fails); otherwise in a job of the row's own.
+bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob = nullptr);

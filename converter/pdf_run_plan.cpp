@@ -6,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
 
@@ -34,17 +35,13 @@ bool ListEntries(const std::string& folder, std::vector<std::string>* names, boo
   return true;
 }
 
-// The folder for the candidate path when it holds nothing but name's page files, which are then
-// removed; false when it holds anything else (it is the user's) or a page file would not go.
-bool ClearOwnPageFolder(const std::string& folder, const std::string& name) {
-  std::vector<std::string> entries;
+// True when the folder holds nothing but name's page files, which are listed into pages; false
+// when it holds anything else (it is the user's) or cannot be listed.
+bool HoldsOnlyPagesOf(const std::string& folder, const std::string& name, std::vector<std::string>* pages) {
   bool hasFolders = false;
-  if (!ListEntries(folder, &entries, &hasFolders) || hasFolders) return false;
-  for (const std::string& entry : entries) {
+  if (!ListEntries(folder, pages, &hasFolders) || hasFolders) return false;
+  for (const std::string& entry : *pages) {
     if (!IsPageFileOf(entry, name)) return false;
-  }
-  for (const std::string& entry : entries) {
-    if (!DeleteFileW(WidePath(folder + "\\" + entry).c_str())) return false;
   }
   return true;
 }
@@ -59,10 +56,32 @@ bool NothingThere(const std::string& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Makes the folder only when it did not exist: CreateDirectory refuses an existing one.
-bool MakeNewFolder(const std::string& path) {
-  CreateFolderPath(GetDirectoryPart(path));
-  return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
+// Moves the named files from one folder to the other (renames on one volume); when one will not go,
+// those moved so far go back and the answer is false.
+bool MoveAll(const std::vector<std::string>& names, const std::string& from, const std::string& to) {
+  auto move = [](const std::string& source, const std::string& target) {
+    return MoveFileW(WidePath(source).c_str(), WidePath(target).c_str()) != 0;
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (move(from + "\\" + names[i], to + "\\" + names[i])) continue;
+    while (i-- > 0) move(to + "\\" + names[i], from + "\\" + names[i]);
+    return false;
+  }
+  return true;
+}
+
+// The earlier pages step aside into the work folder first, so that a page another program holds
+// open stops the swap before anything changed; the new pages then move in, or everything goes back.
+bool SwapPages(const std::string& pageFolder, const std::vector<std::string>& earlier, const std::string& workFolder,
+               const std::vector<std::string>& pages) {
+  std::string aside = workFolder + "\\earlier";
+  if (!earlier.empty() && !CreateDirectoryW(WidePath(aside).c_str(), nullptr)) return false;
+  if (MoveAll(earlier, pageFolder, aside)) {
+    if (MoveAll(pages, workFolder, pageFolder)) return true;
+    MoveAll(earlier, aside, pageFolder);
+  }
+  RemoveDirectoryW(WidePath(aside).c_str());
+  return false;
 }
 
 }  // namespace
@@ -94,19 +113,45 @@ bool IsPageFileOf(const std::string& fileName, const std::string& name) {
   return format == "jpg" || format == "png" || format == "bmp" || format == "tif";
 }
 
-std::string OpenPageFolder(const std::string& outputFolder, const std::string& name) {
-  for (int number = 1; number <= kMaxFolderNumber; ++number) {
-    std::string folder = Candidate(outputFolder, name, number);
-    if (NothingThere(folder)) return MakeNewFolder(folder) ? folder : std::string();
-    if (IsDirectory(folder) == 1 && ClearOwnPageFolder(folder, name)) return folder;
+WorkFolder::WorkFolder(const std::string& outputFolder) {
+  CreateFolderPath(outputFolder);
+  std::wstring folder = WidePath(outputFolder);
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring made = NextPendingName(folder);
+    if (CreateDirectoryW(SystemPath(made).c_str(), nullptr)) {
+      // The name below the folder is plain ASCII.
+      std::wstring own = made.substr(made.rfind(L'\\') + 1);
+      path_ = outputFolder + std::string(own.begin(), own.end());
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return;
   }
-  return {};
 }
 
-std::string NewWorkFolder(const std::string& outputFolder, const std::string& name) {
+WorkFolder::~WorkFolder() {
+  if (!path_.empty()) DeleteFolderTree(path_);
+}
+
+std::string PlacePageFiles(const std::string& workFolder, const std::string& outputFolder, const std::string& name) {
+  std::vector<std::string> entries, pages;
+  bool hasFolders = false;
+  if (!ListEntries(workFolder, &entries, &hasFolders)) return {};
+  for (const std::string& entry : entries) {
+    if (IsPageFileOf(entry, name)) pages.push_back(entry);
+  }
   for (int number = 1; number <= kMaxFolderNumber; ++number) {
     std::string folder = Candidate(outputFolder, name, number);
-    if (NothingThere(folder)) return MakeNewFolder(folder) ? folder : std::string();
+    std::vector<std::string> earlier;
+    if (NothingThere(folder)) {
+      if (!CreateDirectoryW(WidePath(folder).c_str(), nullptr)) return {};
+      if (SwapPages(folder, earlier, workFolder, pages)) return folder;
+      RemoveDirectoryW(WidePath(folder).c_str());
+      return {};
+    }
+    if (IsDirectory(folder) == 1 && HoldsOnlyPagesOf(folder, name, &earlier)) {
+      return SwapPages(folder, earlier, workFolder, pages) ? folder : std::string();
+    }
   }
   return {};
 }

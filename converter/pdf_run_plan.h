@@ -1,6 +1,7 @@
-// What one row of the PDF run needs before the rasteriser starts: the resolution, its command
-// line, and the folder its page files go to. The run must never delete what it did not make: page
-// folders are found or made here so that a user's folder or files of the same name stay untouched.
+// What one row of the PDF run needs around the rasteriser: the resolution, its command line, the
+// folder it renders into and the folder its page files end up in. The run must never delete what it
+// did not make: page folders are found or made here so that a user's folder or files of the same
+// name stay untouched, and an earlier result is replaced only by a complete one.
 #pragma once
 
 #include <string>
@@ -25,11 +26,24 @@ std::string RasteriserArguments(const RasteriserRequest& request);
 // four digits, "." and one of its four formats.
 bool IsPageFileOf(const std::string& fileName, const std::string& name);
 
-// The folder the pages of the PDF called name are kept in, under outputFolder (ending with "\"):
-// outputFolder + name, or the first free "name - 2", "name - 3", ... when a folder or file of that
-// name holds anything but this PDF's pages. The page files of an earlier run are removed from it.
-// "" when no folder could be made or cleared.
-std::string OpenPageFolder(const std::string& outputFolder, const std::string& name);
-// A folder that did not exist before, for pages that are merged and then thrown away with it:
-// outputFolder + name, or the first of "name - 2", "name - 3", ... that nothing uses. "" on failure.
-std::string NewWorkFolder(const std::string& outputFolder, const std::string& name);
+// A folder made for one run, beside the results under outputFolder (made when missing), so that
+// what the run writes there moves into place by renames: "qhx", 8 hex digits, ".tmp". Removed with
+// everything in it when the object goes. Empty path when no folder could be made.
+class WorkFolder {
+ public:
+  explicit WorkFolder(const std::string& outputFolder);
+  ~WorkFolder();
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  const std::string& path() const { return path_; }   // no trailing "\"
+
+ private:
+  std::string path_;
+};
+
+// Moves the page files of the PDF called name from workFolder into its page folder under
+// outputFolder (ending with "\"): outputFolder + name, or the first free "name - 2", "name - 3",
+// ... when a folder or file of that name holds anything but this PDF's page files. The earlier
+// pages there go only together with the new ones coming in: when any page cannot move, every file
+// is put back where it was and the earlier result stays as it was. The page folder, "" on failure.
+std::string PlacePageFiles(const std::string& workFolder, const std::string& outputFolder, const std::string& name);

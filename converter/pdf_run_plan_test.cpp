@@ -4,9 +4,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstring>
 #include <vector>
 
 #include "foundation/files.h"
+#include "foundation/handles.h"
 #include "foundation/text.h"
 #include "tests/test_folder.h"
 
@@ -73,52 +75,96 @@ TEST(PdfRunPlan, PageFileNamesAsTheRasteriserWritesThem) {
   for (const auto& c : cases) EXPECT_EQ(IsPageFileOf(c.file, c.name), c.page) << c.file << " / " << c.name;
 }
 
-// The user's folder or file of the PDF's name keeps everything in it; a folder of our own pages
-// is reused with its old pages gone.
-TEST(PdfRunPlan, PageFolderNeverTakesTheUsersFolder) {
+// Work folders: new for every run, beside the output (made when missing), gone with their content
+// when the run lets them go.
+TEST(PdfRunPlan, WorkFoldersAreNewBesideTheOutputAndGoAfterTheRun) {
   TestFolder t;
-  std::string out = t.path();
-  EXPECT_EQ(OpenPageFolder(out, "new"), out + "new");
-  EXPECT_EQ(IsDirectory(out + "new"), 1);
-
-  t.Write("docs\\notes.txt", "mine");
-  EXPECT_EQ(OpenPageFolder(out, "docs"), out + "docs - 2");
-  EXPECT_EQ(EntriesOf(out + "docs"), TextArray{"notes.txt"});
-
-  t.Write("mixed\\mixed_0001.png");
-  t.Write("mixed\\keep.png");
-  EXPECT_EQ(OpenPageFolder(out, "mixed"), out + "mixed - 2");
-  EXPECT_EQ(EntriesOf(out + "mixed"), (TextArray{"keep.png", "mixed_0001.png"}));
-
-  t.MakeFolder("nested\\inner");
-  EXPECT_EQ(OpenPageFolder(out, "nested"), out + "nested - 2");
-  EXPECT_EQ(IsDirectory(out + "nested\\inner"), 1);
-
-  t.Write("plainfile", "mine");
-  EXPECT_EQ(OpenPageFolder(out, "plainfile"), out + "plainfile - 2");
-  EXPECT_EQ(FileExists(out + "plainfile"), 1);
-
-  t.Write("ours\\ours_0001.png");
-  t.Write("ours\\ours_0002.jpg");
-  EXPECT_EQ(OpenPageFolder(out, "ours"), out + "ours");
-  EXPECT_TRUE(EntriesOf(out + "ours").empty());
-
-  // A second run finds its earlier pages in the numbered folder and replaces them there.
-  t.Write("docs - 2\\docs_0001.png");
-  EXPECT_EQ(OpenPageFolder(out, "docs"), out + "docs - 2");
-  EXPECT_TRUE(EntriesOf(out + "docs - 2").empty());
-  EXPECT_EQ(EntriesOf(out + "docs"), TextArray{"notes.txt"});
-
-  EXPECT_EQ(OpenPageFolder(out + "not yet\\made\\", "甲"), out + "not yet\\made\\甲");
+  std::string out = t.path() + "输出 甲\\";
+  std::string first, second;
+  {
+    WorkFolder one(out);
+    WorkFolder two(out);
+    first = one.path();
+    second = two.path();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, out + GetFileName(first, true));
+    EXPECT_EQ(second, out + GetFileName(second, true));
+    EXPECT_EQ(IsDirectory(first), 1);
+    t.Write("输出 甲\\" + GetFileName(first, true) + "\\inner\\a_0001.png");
+  }
+  EXPECT_EQ(IsDirectory(first), 0);
+  EXPECT_EQ(IsDirectory(second), 0);
+  EXPECT_TRUE(TreeOf(out).empty());
 }
 
-TEST(PdfRunPlan, WorkFolderIsAlwaysNew) {
+// The pages go into the folder of the PDF's name, or the first numbered one, when the folder or
+// file of that name holds anything but this PDF's pages; those keep everything in them. A folder of
+// this PDF's own pages gets the new pages in place of its earlier ones.
+TEST(PdfRunPlan, PagesNeverGoIntoTheUsersFolderAndReplaceOnlyThePdfsOwn) {
   TestFolder t;
   std::string out = t.path();
-  EXPECT_EQ(NewWorkFolder(out, "a"), out + "a");
-  t.Write("a - 2\\a_0001.png");
-  t.Write("a - 3");
-  EXPECT_EQ(NewWorkFolder(out, "a"), out + "a - 4");
-  EXPECT_EQ(IsDirectory(out + "a - 4"), 1);
-  EXPECT_EQ(EntriesOf(out + "a - 2"), TextArray{"a_0001.png"});
+  const struct {
+    const char* name;
+    std::vector<std::string> before;   // below out; a name ending in "\\" is a folder
+    const char* placed;                // the page folder, relative to out
+  } cases[] = {
+      {"new", {}, "new"},
+      {"docs", {"docs\\notes.txt"}, "docs - 2"},
+      {"mixed", {"mixed\\mixed_0001.png", "mixed\\keep.png"}, "mixed - 2"},
+      {"nested", {"nested\\inner\\"}, "nested - 2"},
+      {"plainfile", {"plainfile"}, "plainfile - 2"},
+      {"ours", {"ours\\ours_0001.png", "ours\\ours_0003.jpg"}, "ours"},
+      {"甲", {"甲\\甲.txt", "甲 - 2\\甲_0007.png"}, "甲 - 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& entry : c.before) {
+      if (entry.back() == '\\') {
+        t.MakeFolder(entry);
+      } else {
+        t.Write(entry, "earlier");
+      }
+    }
+    WorkFolder work(out);
+    std::string name = c.name;
+    for (const char* page : {"_0001.png", "_0002.png"}) t.Write(GetFileName(work.path(), true) + "\\" + name + page, "new");
+    t.Write(GetFileName(work.path(), true) + "\\stray.txt", "not a page");
+    ASSERT_EQ(PlacePageFiles(work.path(), out, name), out + c.placed);
+    EXPECT_EQ(TreeOf(out + c.placed + "\\"), (TextArray{name + "_0001.png", name + "_0002.png"}));
+    EXPECT_EQ(ReadWholeFile(out + c.placed + "\\" + name + "_0001.png"), "new");
+    // Everything of the user's as it was.
+    for (const std::string& entry : c.before) {
+      if (entry.compare(0, strlen(c.placed) + 1, std::string(c.placed) + "\\") == 0) continue;
+      if (entry.back() == '\\') {
+        EXPECT_EQ(IsDirectory(out + entry), 1) << entry;
+      } else {
+        EXPECT_EQ(ReadWholeFile(out + entry), "earlier") << entry;
+      }
+    }
+  }
+  for (const std::string& entry : TreeOf(out)) EXPECT_NE(entry.compare(0, 3, "qhx"), 0) << entry;
+}
+
+// A page of the earlier result that another program holds open stops the swap: the earlier pages
+// stay as they were, the new ones stay in the work folder, and no folder is made.
+TEST(PdfRunPlan, AnEarlierPageHeldOpenKeepsTheEarlierResultWhole) {
+  TestFolder t;
+  std::string out = t.path();
+  t.Write("a\\a_0001.png", "earlier 1");
+  t.Write("a\\a_0002.png", "earlier 2");
+  WorkFolder work(out);
+  std::string workName = GetFileName(work.path(), true);
+  for (const char* page : {"a_0001.png", "a_0002.png", "a_0003.png"}) t.Write(workName + "\\" + page, "new");
+  UniqueFile held(CreateFileW(AsWide(AnsiToUtf16(out + "a\\a_0002.png")), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(PlacePageFiles(work.path(), out, "a"), "");
+  held.reset();
+  EXPECT_EQ(EntriesOf(out + "a"), (TextArray{"a_0001.png", "a_0002.png"}));
+  EXPECT_EQ(ReadWholeFile(out + "a\\a_0001.png"), "earlier 1");
+  EXPECT_EQ(ReadWholeFile(out + "a\\a_0002.png"), "earlier 2");
+  EXPECT_EQ(TreeOf(out), (TextArray{"a\\", "a\\a_0001.png", "a\\a_0002.png", workName + "\\",
+                                     workName + "\\a_0001.png", workName + "\\a_0002.png",
+                                     workName + "\\a_0003.png"}));
 }

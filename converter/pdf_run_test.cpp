@@ -12,6 +12,7 @@
 #include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/pdf_fixtures.h"
 #include "tests/test_folder.h"
+#include "tests/test_share.h"
 
 namespace {
 
@@ -198,9 +199,9 @@ TEST_F(PdfRun, TheUsersFolderOfThePdfsNameSurvives) {
   EXPECT_EQ(written->size(), 2u);
 }
 
-// A new PDF of as many pages as were rendered, in page order, each page as large in points as its
-// image in pixels; png whatever the format box shows; " - 2", then " - 3" on later runs; no page
-// folder left.
+// A new PDF of as many pages as were rendered, in page order, each page the source page's size
+// (its image's pixels at the resolution rendered); png whatever the format box shows; " - 2", then
+// " - 3" on later runs; no page folder left.
 TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
   PdfFixture fixture;
   fixture.pages = 3;
@@ -209,7 +210,7 @@ TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
   const struct {
     int dpi, first, last;
     const char* result;
-  } cases[] = {{72, 1, 3, "图 一.pdf"}, {144, 2, 3, "图 一 - 2.pdf"}, {96, 3, 3, "图 一 - 3.pdf"}};
+  } cases[] = {{72, 1, 3, "图 一.pdf"}, {200, 2, 3, "图 一 - 2.pdf"}, {96, 3, 3, "图 一 - 3.pdf"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
     PdfRowJob job = Job(pdf, "jpg", c.dpi, c.first, c.last);
@@ -224,23 +225,65 @@ TEST_F(PdfRun, ImageOnlyPdfOfTheRenderedPages) {
       const WrittenPage& pageRead = (*written)[page - c.first];
       const PageSize& size = fixture.pageSizes[(page - 1) % 2];
       int width = static_cast<int>((size.width * c.dpi + 36) / 72), height = static_cast<int>((size.height * c.dpi + 36) / 72);
-      EXPECT_EQ(pageRead.width, width);
-      EXPECT_EQ(pageRead.height, height);
-      EXPECT_EQ(pageRead.w, width);
-      EXPECT_EQ(pageRead.h, height);
+      EXPECT_NEAR(pageRead.width, size.width, 1.0);
+      EXPECT_NEAR(pageRead.height, size.height, 1.0);
+      EXPECT_NEAR(pageRead.w, pageRead.width, 0.01);
+      EXPECT_NEAR(pageRead.h, pageRead.height, 0.01);
       ASSERT_EQ(pageRead.images.size(), 1u);
       const WrittenImage& image = pageRead.images[0];
       EXPECT_EQ(image.filter, "/FlateDecode");
-      EXPECT_EQ(image.width, width);
-      EXPECT_EQ(image.height, height);
+      EXPECT_NEAR(image.width, width, 1);
+      EXPECT_NEAR(image.height, height, 1);
       EXPECT_EQ(PageShownIn(image, c.dpi), page);
     }
   }
   EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"图 一 - 2.pdf", "图 一 - 3.pdf", "图 一.pdf"}));
 }
 
-// A locked PDF without its password, and pages too wide for a PDF page (over 14400 points at one
-// point per pixel), give no file and leave no folder.
+// With the output on a network share, long images and image-only PDFs land there and the run's
+// work folder of page images goes afterwards, as on a drive.
+TEST_F(PdfRun, ResultsOnANetworkShareLeaveNoWorkFolder) {
+  TestShare share;
+  if (!share.ok()) GTEST_SKIP() << "no share to test with";
+  PdfFixture fixture;
+  fixture.pages = 2;
+  std::string pdf = MakePdf("共享.pdf", fixture);
+  PdfRowJob job = Job(pdf, "png", 72, 1, 2);
+  job.outputFolder = share.path();
+  job.longImage = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  job.longImage = false;
+  job.imageOnlyPdf = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  DecodedImage image = Decode(share.path() + "共享.png");
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.height, 400);
+  auto written = ReadWrittenPdf(share.path() + "共享.pdf");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 2u);
+  EXPECT_TRUE(FoldersIn(share.path()).empty());
+  EXPECT_EQ(EntriesOf(share.served()), (TextArray{"共享.pdf", "共享.png"}));
+}
+
+// A page as tall as A3 at 1000 dpi (16542 pixels) is that tall again in points, not a page
+// beyond the PDF writer's 14400 points. (A whole A3 page at 1000 dpi is more pixels than the
+// rasteriser renders.)
+TEST_F(PdfRun, ImageOnlyPdfOfAnA3HighPageAt1000Dpi) {
+  PdfFixture tall;
+  tall.pages = 1;
+  tall.pageSizes = {{50, 1191}};
+  PdfRowJob job = Job(MakePdf("tall.pdf", tall), "png", 1000, 1, 1);
+  job.imageOnlyPdf = true;
+  ASSERT_TRUE(ConvertPdfFile(job));
+  auto written = ReadWrittenPdf(out_ / "tall.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 1u);
+  EXPECT_NEAR((*written)[0].width, 50, 1.0);
+  EXPECT_NEAR((*written)[0].height, 1191, 1.0);
+  EXPECT_GT((*written)[0].images.at(0).height, 14400);
+}
+
+// A locked PDF without its password gives no file and leaves no folder.
 TEST_F(PdfRun, AnImageOnlyPdfThatCannotBeMadeLeavesNothing) {
   PdfFixture locked;
   locked.userPassword = "密码";
@@ -251,17 +294,6 @@ TEST_F(PdfRun, AnImageOnlyPdfThatCannotBeMadeLeavesNothing) {
   job.password = "密码";
   ASSERT_TRUE(ConvertPdfFile(job));
   EXPECT_EQ(EntriesOf(out_.path()), TextArray{"locked.pdf"});
-
-  PdfFixture wide;
-  wide.pages = 2;
-  // 1040 points at 1000 dpi are 14444 pixels; 1030 points 14306.
-  wide.pageSizes = {{1030, 20}, {1040, 20}};
-  job = Job(MakePdf("wide.pdf", wide), "png", 1000, 1, 1);
-  job.imageOnlyPdf = true;
-  ASSERT_TRUE(ConvertPdfFile(job));
-  job.last = "2";
-  EXPECT_FALSE(ConvertPdfFile(job));
-  EXPECT_EQ(EntriesOf(out_.path()), (TextArray{"locked.pdf", "wide.pdf"}));
   EXPECT_TRUE(FoldersIn(out_.path()).empty());
 }
 
@@ -272,8 +304,34 @@ TEST_F(PdfRun, ASecondRunReplacesTheEarlierPages) {
   std::string pdf = MakePdf("b.pdf", fixture);
   ASSERT_TRUE(ConvertPdfFile(Job(pdf, "png", 72, 1, 3)));
   ASSERT_TRUE(ConvertPdfFile(Job(pdf, "jpg", 72, 2, 2)));
-  EXPECT_EQ(EntriesOf(out_ / "b\\"), TextArray{"b_0002.jpg"});
-  EXPECT_EQ(FoldersIn(out_.path()), TextArray{"b"});
+  EXPECT_EQ(TreeOf(out_.path()), (TextArray{"b\\", "b\\b_0002.jpg"}));
+}
+
+// A run that fails after an earlier one of the same PDF, in every mode, leaves the earlier result
+// byte for byte and nothing of its own: no folder, no file, no work folder.
+TEST_F(PdfRun, AFailedRunLeavesTheEarlierResultAndNothingOfItsOwn) {
+  PdfFixture fixture;
+  fixture.pages = 3;
+  std::string pdf = MakePdf("c.pdf", fixture);
+  const struct {
+    bool longImage, imageOnlyPdf;
+  } modes[] = {{false, false}, {true, false}, {false, true}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(std::to_string(mode.longImage) + std::to_string(mode.imageOnlyPdf));
+    PdfRowJob job = Job(pdf, "png", 72, 1, 2);
+    job.longImage = mode.longImage;
+    job.imageOnlyPdf = mode.imageOnlyPdf;
+    ASSERT_TRUE(ConvertPdfFile(job));
+    TextArray tree = TreeOf(out_.path());
+    std::vector<std::string> contents;
+    for (const std::string& entry : tree) contents.push_back(ReadWholeFile(out_ / entry));
+    // Pages past the end of the document: pdf.exe fails.
+    job.first = "2";
+    job.last = "9";
+    EXPECT_FALSE(ConvertPdfFile(job));
+    ASSERT_EQ(TreeOf(out_.path()), tree);
+    for (size_t i = 0; i < tree.size(); ++i) EXPECT_EQ(ReadWholeFile(out_ / tree[i]), contents[i]) << tree[i];
+  }
 }
 
 // The password reaches pdf.exe; without it, or with a wrong one, the row fails and leaves nothing.
@@ -293,7 +351,7 @@ TEST_F(PdfRun, PasswordsAndFailures) {
     EXPECT_FALSE(ConvertPdfFile(job));
     EXPECT_FALSE(FileExists(out_ / "locked.png"));
   }
-  EXPECT_TRUE(EntriesOf(out_ / "locked\\").empty());
+  EXPECT_TRUE(TreeOf(out_.path()).empty());
   job.password = fixture.userPassword;
   job.longImage = false;
   ASSERT_TRUE(ConvertPdfFile(job));

@@ -8,6 +8,7 @@
 #include "converter/pdf_rows.h"
 #include "converter/pdf_run.h"
 #include "converter/pdf_run_plan.h"
+#include "foundation/process.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -78,7 +79,17 @@ int GetImageDpi() { return GetImageDpi(ComboGetIndex(Find("图片品质"))); }
 
 void ConvertPdfRow(int row, const std::string& mode) {
   PdfRowId id = PdfRowIdOf(row);
-  bool converted = (mode == "pdf2image" || mode == "pdf2pdf") && ConvertPdfFile(ReadRowJob(row, mode));
+  bool converted = false;
+  if (mode == "pdf2image" || mode == "pdf2pdf") {
+    PdfRowJob job = ReadRowJob(row, mode);
+    // The row is converted off the UI thread, so the window paints and answers through the long
+    // steps too (the merge, the PDF writing); when the program ends meanwhile, pdf.exe is ended and
+    // the row gives up, leaving nothing behind.
+    UniqueHandle rasteriser = CreateKillOnCloseJob();
+    RunWhileAnswering([&] { converted = ConvertPdfFile(job, rasteriser.get()); }, {}, [&] {
+      if (rasteriser) TerminateJobObject(rasteriser.get(), 1);
+    });
+  }
   row = FindPdfRow(id);
   if (row < 0) return;   // removed while it was converted
   SetPdfRowCell(row, PdfColStatus, converted ? "转换成功" : "转换失败");

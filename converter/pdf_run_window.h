@@ -1,7 +1,7 @@
 // The PDF run behind 开始执行 and 停止执行 of the PDF job window: the rows not yet converted, one
-// after another, each marked "转换成功" or "转换失败". The run holds the UI thread but lets window
-// messages through while pdf.exe works, so the list may change under it: it follows rows by their
-// identity, never by index.
+// after another, each marked "转换成功" or "转换失败". Each row is converted on a worker thread
+// while the UI thread goes on taking window messages, so the list may change under the run: it
+// follows rows by their identity, never by index.
 #pragma once
 
 #include <string>

@@ -61,6 +61,19 @@ TEST(JpegHasFrameHeader, Table) {
   for (const auto& c : cases) EXPECT_EQ(JpegHasFrameHeader(c.bytes), c.expected) << c.name;
 }
 
+// The file's bytes made ready and added to the document, as the runs do.
+HPDF_Image AddFile(PdfDocument& document, const ByteArray& bytes, bool png) {
+  PdfImageStream image;
+  HPDF_STATUS status = PreparePdfImage(bytes, png, &image);
+  if (status != HPDF_OK) {
+    document.Fail(status);
+    return nullptr;
+  }
+  return document.AddImage(std::move(image));
+}
+HPDF_Image AddJpegImage(PdfDocument& document, const ByteArray& bytes) { return AddFile(document, bytes, false); }
+HPDF_Image AddPngImage(PdfDocument& document, const ByteArray& bytes) { return AddFile(document, bytes, true); }
+
 // One page sized to the image and drawing it whole.
 bool AddPage(PdfDocument& document, HPDF_Image image) {
   if (!image) return false;
@@ -106,8 +119,10 @@ TEST(PdfDocument, JpegUnchangedAndPngPixelsWithTheirSoftMask) {
   EXPECT_EQ(withAlpha.decoded, Channel(rgba, 0, 3));
   EXPECT_EQ(withAlpha.mask, Channel(rgba, 3, 1));
 
+  // An opaque PNG's own rows go in as they are stored.
   const WrittenImage& opaque = (*pages)[2].images.at(0);
   EXPECT_EQ(opaque.filter, "/FlateDecode");
+  EXPECT_EQ(opaque.bits, 8);
   EXPECT_EQ(opaque.decoded, TestPixels(20, 30, 3));
   EXPECT_TRUE(opaque.mask.empty());
   EXPECT_EQ((*pages)[2].w, 20);
@@ -146,6 +161,99 @@ TEST(PdfDocument, AnUnwritableOutputIsAFailure) {
   ASSERT_TRUE(AddPage(document, AddJpegImage(document, EncodeTestJpeg(8, 8))));
   EXPECT_FALSE(document.Save(folder / "missing folder\\out.pdf"));
   EXPECT_NE(document.error(), HPDF_OK);
+}
+
+// Packed rows of a test pattern: samples of the given depth, most significant bit first.
+ByteArray PackedRows(int width, int height, int samplesPerPixel, int depth) {
+  ByteArray rows;
+  for (int y = 0; y < height; ++y) {
+    unsigned current = 0;
+    int used = 0;
+    for (int x = 0; x < width * samplesPerPixel; ++x) {
+      unsigned sample = ((x * 7 + y * 13 + x * y) >> 2) & ((1u << depth) - 1);
+      current = current << depth | sample;
+      used += depth;
+      if (used == 8) {
+        rows.push_back(static_cast<unsigned char>(current));
+        current = 0;
+        used = 0;
+      }
+    }
+    if (used) rows.push_back(static_cast<unsigned char>(current << (8 - used)));
+  }
+  return rows;
+}
+
+// Every kind of PNG goes in lossless: plain images as their own stored rows at their own depth
+// (grey stays grey, one bit stays one bit, a palette stays a palette), the others decoded to
+// eight bits, grey still grey, with their alpha as a soft mask.
+TEST(PdfDocument, PngKindsKeepTheirSamples) {
+  ByteArray palette;
+  for (int i = 0; i < 16; ++i) palette.insert(palette.end(), {static_cast<unsigned char>(i * 16), 7, 200});
+  const struct {
+    const char* name;
+    int colourType, depth;
+    bool interlaced;
+    const char* colourSpace;
+    int bits;
+    bool mask;
+  } cases[] = {
+      {"grey, 1 bit", PNG_COLOR_TYPE_GRAY, 1, false, "/DeviceGray", 1, false},
+      {"grey, 4 bits", PNG_COLOR_TYPE_GRAY, 4, false, "/DeviceGray", 4, false},
+      {"palette, 4 bits", PNG_COLOR_TYPE_PALETTE, 4, false, "/Indexed", 4, false},
+      {"RGB", PNG_COLOR_TYPE_RGB, 8, false, "/DeviceRGB", 8, false},
+      {"grey, interlaced", PNG_COLOR_TYPE_GRAY, 8, true, "/DeviceGray", 8, false},
+      {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, "/DeviceGray", 8, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = 29, height = 17;
+    int samples = c.colourType == PNG_COLOR_TYPE_RGB ? 3 : c.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    ByteArray rows = PackedRows(width, height, samples, c.depth);
+    ByteArray file = EncodeTestPngRows(width, height, c.colourType, c.depth, c.interlaced, rows,
+                                       c.colourType == PNG_COLOR_TYPE_PALETTE ? palette : ByteArray());
+    TestFolder folder;
+    PdfDocument document;
+    ASSERT_TRUE(AddPage(document, AddPngImage(document, file)));
+    ASSERT_TRUE(document.Save(folder / "kind.pdf"));
+    auto pages = ReadWrittenPdf(folder / "kind.pdf");
+    ASSERT_TRUE(pages);
+    const WrittenImage& image = (*pages)[0].images.at(0);
+    EXPECT_EQ(image.colourSpace, c.colourSpace);
+    EXPECT_EQ(image.bits, c.bits);
+    EXPECT_EQ(image.width, width);
+    if (!c.mask) {
+      EXPECT_EQ(image.decoded, rows);
+      EXPECT_TRUE(image.mask.empty());
+    } else {
+      ASSERT_EQ(image.decoded.size() * 2, rows.size());
+      for (size_t i = 0; i < image.decoded.size(); ++i) {
+        ASSERT_EQ(image.decoded[i], rows[i * 2]) << i;
+        ASSERT_EQ(image.mask[i], rows[i * 2 + 1]) << i;
+      }
+    }
+  }
+}
+
+// A scanned page of 8000 x 8000 one-bit pixels stays one bit: its few kilobytes of stored rows
+// go in as they are, not hundreds of megabytes of RGB.
+TEST(PdfDocument, ALargeOneBitPageStaysSmall) {
+  const int side = 8000;
+  ByteArray rows(static_cast<size_t>(side / 8) * side, 0xFF);
+  for (int y = 1000; y < 1100; ++y) std::fill_n(rows.begin() + y * (side / 8) + 100, 200, 0x00);
+  ByteArray file = EncodeTestPngRows(side, side, PNG_COLOR_TYPE_GRAY, 1, false, rows);
+  ASSERT_LT(file.size(), 64u * 1024);
+  TestFolder folder;
+  PdfDocument document;
+  ASSERT_TRUE(AddPage(document, AddPngImage(document, file)));
+  ASSERT_TRUE(document.Save(folder / "scan.pdf"));
+  EXPECT_LT(ReadWholeFile(folder / "scan.pdf").size(), file.size() + 4096);
+  auto pages = ReadWrittenPdf(folder / "scan.pdf");
+  ASSERT_TRUE(pages);
+  const WrittenImage& image = (*pages)[0].images.at(0);
+  EXPECT_EQ(image.bits, 1);
+  EXPECT_EQ(image.colourSpace, "/DeviceGray");
+  EXPECT_EQ(image.decoded, rows);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ int RunStartup() {
   SiteBaseUrl = ServiceBaseAddress();
   ProductPageUrl = SiteBaseUrl + CodeName + "/";
 
-  std::string reply = HttpGetText(StartupQueryUrl(SiteBaseUrl, CodeName, ProgramVersion, GetMachineId()));
+  std::string reply = QueryService(StartupQueryUrl(SiteBaseUrl, CodeName, ProgramVersion, GetMachineId()));
   ReadStartupReply(reply, *StartupReply);
   switch (ChooseFirstWindow(StartupReply->GetTextA(QH_UPDATE_FLAG_MEMBER))) {
     case FirstWindow::Update:
@@ -69,6 +69,12 @@ std::string StartupQueryUrl(const std::string& siteBaseUrl, const std::string& c
                             const std::string& machineId) {
   return siteBaseUrl + QH_STARTUP_QUERY_PATH + "?" + QH_QUERY_KEY_CODE_NAME + "=" + codeName + "&" +
          QH_QUERY_KEY_VERSION + "=" + version + "&" + QH_QUERY_KEY_MACHINE_ID + "=" + machineId;
+}
+
+std::string QueryService(const std::string& queryUrl) {
+  // The reply decides what the program downloads and runs: it is taken only from the service whose
+  // certificate the system checked.
+  return IsHttpsAddress(queryUrl) ? HttpGetText(queryUrl) : std::string();
 }
 
 void ReadStartupReply(const std::string& reply, JsonDocument& document) {

@@ -21,6 +21,8 @@ std::string ServiceBaseAddress();
 // SiteBaseUrl + query path + "?" + the code name, version and machine identifier under their keys.
 std::string StartupQueryUrl(const std::string& siteBaseUrl, const std::string& codeName, const std::string& version,
                             const std::string& machineId);
+// The service's reply to the query; "" when the address is not an https one or the request failed.
+std::string QueryService(const std::string& queryUrl);
 // Fills the document from the service's reply. A reply that does not decode to UTF-8 text or does
 // not parse as JSON leaves the document without a root.
 void ReadStartupReply(const std::string& reply, JsonDocument& document);

@@ -7,7 +7,7 @@
 #include "tests/utf8_text.h"
 
 // The unit tests' program supplies the service address the converter library asks its program for.
-std::string ServiceBaseAddress() { return "http://127.0.0.1:1/"; }
+std::string ServiceBaseAddress() { return "https://127.0.0.1:1/"; }
 
 TEST(StartupQuery, JoinsBasePathAndTheThreeKeysInOrder) {
   EXPECT_EQ(StartupQueryUrl("http://svc.example/", "pagecast", "2.5", "A1B2"),

@@ -1,7 +1,5 @@
 #include "converter/update_window.h"
 
-#include <wininet.h>
-
 #include <cmath>
 #include <memory>
 
@@ -11,7 +9,9 @@
 #include "converter/globals.h"
 #include "foundation/download.h"
 #include "foundation/files.h"
+#include "foundation/http.h"
 #include "foundation/process.h"
+#include "foundation/run_folder.h"
 #include "foundation/sevenzip.h"
 #include "foundation/text.h"
 #include "runtime/picture.h"
@@ -41,12 +41,6 @@ std::string MegabyteText(int32_t bytes) {
 // The worker's failure notice, shown by the UI thread; the window stays as it is.
 void ReportDownloadFailure() {
   RunOnUiThread([] { MsgBox(kDownloadFailed, "信息：", MB_ICONINFORMATION); });
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(),
-                                                        static_cast<int>(prefix.size()), prefix.c_str(),
-                                                        static_cast<int>(prefix.size())) == CSTR_EQUAL;
 }
 
 bool IsDeviceName(std::wstring name) {
@@ -100,9 +94,7 @@ void UpdateWindow_UpdateNowClicked(Event& event) {
 void UpdateWindow_StopClicked(Event&) {
   if (!UpdateThreadHandle) return;
   ShellOpen(ProductPageUrl);
-  // A package still being written goes when the process ends and its handle closes.
-  std::string package = UpdatePackagePath(UpdatePackageUrl);
-  if (!package.empty()) DeleteFileW(AsWide(AnsiToUtf16(package)));
+  // A package still being written goes when the process ends and the worker's holder closes.
   EndProgram(0);
 }
 
@@ -169,20 +161,7 @@ DWORD WINAPI UpdateThreadEntry(LPVOID) {
 }
 
 void RunUpdateDownload() {
-  std::string package = UpdatePackagePath(UpdatePackageUrl);
-  if (package.empty() || !IsUpdatePackageAddress(UpdatePackageUrl) ||
-      HttpDownloadToFile(UpdatePackageUrl, package, DownloadProgress) == -1) {
-    ReportDownloadFailure();
-    return;
-  }
-  std::string tmp = ProgramFolder() + "tmp\\";
-  bool loaded = LoadSevenZipFromMemory() == 1;
-  int extracted = loaded ? SevenZipExtract(workerOwnerWindow, package, tmp, nullptr, std::nullopt, SevenZipProgress) : 1;
-  if (loaded) UnloadSevenZip();
-  DeleteFileW(AsWide(AnsiToUtf16(package)));
-  // The updater moves whatever lies in "tmp" into the program folder: never a half-unpacked package.
-  if (extracted != 0) {
-    DeleteFolderTree(tmp);
+  if (!FetchUpdate(UpdatePackageUrl, ProgramFolder() + "tmp\\")) {
     ReportDownloadFailure();
     return;
   }
@@ -190,20 +169,30 @@ void RunUpdateDownload() {
   EndProgram(0);
 }
 
+bool FetchUpdate(const std::string& url, const std::string& tmp) {
+  // The package is code that will run: it comes only over https, into a folder made for this run,
+  // and stays held from its first byte until it has been unpacked, so nobody can change or swap it.
+  std::string name = GetUrlFileName(url);
+  if (!IsPlainFileName(name) || !IsHttpsAddress(url)) return false;
+  RunFolder folder;
+  HeldRunFile package;
+  if (!folder.Make(GetTempFolder()) || !package.Create(folder, name) ||
+      HttpDownloadToHandle(url, package.handle(), DownloadProgress) == -1) {
+    return false;
+  }
+  // The updater moves whatever lies in "tmp" into the program folder: only this package, whole.
+  if (IsDirectory(tmp) && !DeleteFolderTree(tmp)) return false;
+  bool loaded = LoadSevenZipFromMemory() == 1;
+  int extracted = loaded ? SevenZipExtract(workerOwnerWindow, package.path(), tmp, nullptr, std::nullopt, SevenZipProgress) : 1;
+  if (loaded) UnloadSevenZip();
+  if (extracted == 0) return true;
+  DeleteFolderTree(tmp);
+  return false;
+}
+
 std::string GetUrlFileName(const std::string& url) {
   size_t slash = FindLastChar936(url, '/');
   return slash == std::string::npos ? url : url.substr(slash + 1);
-}
-
-bool IsUpdatePackageAddress(const std::string& url) {
-  if (!StartsWithNoCase(url, "https://")) return false;
-  char host[INTERNET_MAX_HOST_NAME_LENGTH] = {};
-  URL_COMPONENTSA parts{};
-  parts.dwStructSize = sizeof(parts);
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = sizeof(host);
-  return InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) &&
-         parts.nScheme == INTERNET_SCHEME_HTTPS && host[0] != '\0';
 }
 
 bool IsPlainFileName(const std::string& name) {
@@ -215,11 +204,6 @@ bool IsPlainFileName(const std::string& name) {
     if (unit < 0x20 || wcschr(L"\\/:*?\"<>|", unit)) return false;
   }
   return !IsDeviceName(wide);
-}
-
-std::string UpdatePackagePath(const std::string& url) {
-  std::string name = GetUrlFileName(url);
-  return IsPlainFileName(name) ? GetTempFolder() + name : "";
 }
 
 void DownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs) { RecordDownloadProgress(total, done, elapsedMs); }

@@ -1,6 +1,6 @@
 // The update window and its worker: the window offers the new version; "立即更新" starts one worker
-// that downloads the package, unpacks it into the program folder's "tmp", starts update.exe and
-// ends the program. A one-second timer shows the download's figures, which the worker publishes
+// that downloads the package into a folder of its own, unpacks it into the program folder's "tmp",
+// starts update.exe and ends the program. A one-second timer shows the download's figures, which the worker publishes
 // in four atomic integers (globals.h).
 #pragma once
 
@@ -17,17 +17,16 @@ bool StartThread(LPTHREAD_START_ROUTINE entry, uint32_t parameter, HANDLE* handl
                  DWORD* threadId);
 DWORD WINAPI UpdateThreadEntry(LPVOID);
 void RunUpdateDownload();
+// Downloads the package at url (https only, named by a plain file name) into a folder made for
+// this run and unpacks it into tmp, emptied first. True when tmp holds the whole package; the
+// run's folder and the package are gone again on return, and tmp too after a failure.
+bool FetchUpdate(const std::string& url, const std::string& tmp);
 
 // The text after the last "/" of the address; "" for an empty address.
 std::string GetUrlFileName(const std::string& url);
-// Whether the address is a well-formed https address: the package is code that will run, so it
-// comes only over a connection whose certificate the system checked.
-bool IsUpdatePackageAddress(const std::string& url);
 // Whether the text is a plain file name: not empty, no folder parts, no "..", no characters the
 // file system refuses (a query "?" among them), no device name.
 bool IsPlainFileName(const std::string& name);
-// The temporary folder + the address's file name; "" when that name is not a plain file name.
-std::string UpdatePackagePath(const std::string& url);
 
 void DownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs);
 void RecordDownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "converter/globals.h"
-#include "foundation/files.h"
+#include "foundation/http.h"
 
 namespace {
 
@@ -78,9 +78,8 @@ TEST(UpdatePackage, AddressesAndTheFileNamesTheyGive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(c.fileName, GetUrlFileName(c.url));
-    EXPECT_EQ(c.address, IsUpdatePackageAddress(c.url));
+    EXPECT_EQ(c.address, IsHttpsAddress(c.url));
     EXPECT_EQ(c.plainName, IsPlainFileName(c.fileName));
-    EXPECT_EQ(c.plainName ? GetTempFolder() + c.fileName : "", UpdatePackagePath(c.url));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
+#include "foundation/http.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
 
@@ -63,6 +64,30 @@ bool Transfer(HINTERNET url, HANDLE file, const DownloadProgressCallback& progre
   }
 }
 
+// The session and the request of one download, once the server answered with a usable body.
+struct OpenedDownload {
+  UniqueInternet session;
+  UniqueInternet request;   // empty when nothing usable answered
+};
+
+OpenedDownload OpenDownload(const std::string& url) {
+  DoEventsIfInputPending();
+  OpenedDownload download;
+  // A line end in the address would add header lines of its own to the request.
+  if (url.find_first_of("\r\n") != std::string::npos) return download;
+  download.session = OpenSession();
+  if (!download.session) return download;
+  download.request.reset(
+      InternetOpenUrlA(download.session.get(), url.c_str(), kDownloadRequestHeaders,
+                       sizeof(kDownloadRequestHeaders) - 1,
+                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
+  if (download.request &&
+      (RedirectedFromHttps(url, download.request.get()) || !IsUsableResponse(download.request.get()))) {
+    download.request.reset();
+  }
+  return download;
+}
+
 }  // namespace
 
 std::string DownloadAgentName() { return "Agent" + std::to_string(GetTickCount()); }
@@ -74,23 +99,22 @@ DownloadFigures DownloadFiguresOf(uint32_t total, uint32_t done, uint32_t elapse
   return {percent, static_cast<int32_t>(speed), static_cast<int32_t>(done), static_cast<int32_t>(total)};
 }
 
+int HttpDownloadToHandle(const std::string& url, HANDLE file, const DownloadProgressCallback& progress) {
+  OpenedDownload download = OpenDownload(url);
+  return download.request && Transfer(download.request.get(), file, progress) ? 0 : -1;
+}
+
 int HttpDownloadToFile(const std::string& url, const std::string& filePath, const DownloadProgressCallback& progress) {
-  DoEventsIfInputPending();
-  // A line end in the address would add header lines of its own to the request.
-  if (url.find_first_of("\r\n") != std::string::npos) return -1;
-  UniqueInternet session = OpenSession();
-  if (!session) return -1;
-  UniqueInternet request(
-      InternetOpenUrlA(session.get(), url.c_str(), kDownloadRequestHeaders, sizeof(kDownloadRequestHeaders) - 1,
-                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
-  if (!request || !IsUsableResponse(request.get())) return -1;
+  // The file is made only once the server has answered with something to put in it.
+  OpenedDownload download = OpenDownload(url);
+  if (!download.request) return -1;
   ByteArray widePath = AnsiToUtf16(filePath);
   // Shared for deletion, so that a caller who gives up on the transfer can remove the file at once
   // (it goes when this handle closes).
   UniqueFile file(CreateFileW(AsWide(widePath), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return -1;
-  bool complete = Transfer(request.get(), file.get(), progress);
+  bool complete = Transfer(download.request.get(), file.get(), progress);
   file.reset();
   if (complete) return 0;
   // A partial file must not pass for the package it was meant to be.

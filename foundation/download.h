@@ -1,6 +1,8 @@
 // Downloading one URL over HTTP or HTTPS into a file, chunk by chunk, with progress reports.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +19,9 @@ using DownloadProgressCallback = std::function<void(uint32_t total, uint32_t don
 // transfer leaves no file behind.
 int HttpDownloadToFile(const std::string& url, const std::string& filePath,
                        const DownloadProgressCallback& progress = nullptr);
+// The same into a file the caller made and holds, written from its current position. On -1 the
+// file may hold part of the body: the caller, who owns it, throws it away.
+int HttpDownloadToHandle(const std::string& url, HANDLE file, const DownloadProgressCallback& progress = nullptr);
 std::string DownloadAgentName();
 
 // What a progress display shows of a transfer: percent done (0 while the total is unknown), the

@@ -214,3 +214,36 @@ TEST(HttpDownloadToFile, HttpsWithTrustedAndUntrustedCertificates) {
   EXPECT_EQ(FileExists(folder / "untrusted.zip"), 0);
   EXPECT_EQ(server.Requests().size(), 1u);
 }
+
+// Into a file the caller made and holds: the whole body from where the file stood, and a redirect
+// from https down to plain HTTP gives nothing.
+TEST(HttpDownloadToHandle, WritesIntoTheHeldFileAndRefusesARedirectDownToHttp) {
+  TestFolder folder;
+  const std::string body = Binary(30000);
+  TestHttpServer plain([&body](const ReceivedRequest&) { return Reply(200, body); });
+  TestHttpServer server([&](const ReceivedRequest& request) {
+    if (request.requestLine.find(" /down ") != std::string::npos) {
+      return Reply(302, "", "Location: " + plain.Url("/pkg.zip") + "\r\n");
+    }
+    return Reply(200, body);
+  });
+  std::string trusted = HttpsUrl(server, "/pkg.zip");
+  if (trusted.empty()) GTEST_SKIP() << "the test bed's TLS front does not run";
+  struct Case {
+    std::string url;
+    int result;
+  } cases[] = {{trusted, 0}, {HttpsUrl(server, "/down"), -1}, {HttpsUrl(server, "/pkg.zip", false), -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string path = folder / "held.zip";
+    UniqueFile file(CreateFileW(AsWide(AnsiToUtf16(path)), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    uint32_t lastDone = 0;
+    EXPECT_EQ(HttpDownloadToHandle(c.url, file.get(), [&](uint32_t, uint32_t done, uint32_t) { lastDone = done; }),
+              c.result);
+    file.reset();
+    EXPECT_EQ(ReadAll(path), c.result == 0 ? body : "");
+    EXPECT_EQ(lastDone, c.result == 0 ? body.size() : 0u);
+  }
+}

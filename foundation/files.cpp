@@ -2,10 +2,12 @@
 
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <winternl.h>
 
 #include <algorithm>
 
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 
 namespace {
 
@@ -42,51 +44,133 @@ std::string WideFolderToAnsi(const wchar_t* path) {
   return Utf16ToAnsi(WideTextToBytes(folder.c_str()));
 }
 
-bool IsDotEntry(const wchar_t* name) {
-  return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
-}
-
 bool IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
-// A tree may only be deleted below a drive root given as a full path ("X:\something"): callers
-// pass paths that come from lists and settings, and "", "folder", "C:\" or "C:\x\.." must never
-// turn into a walk over the current folder or a whole drive.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The length of the root a full path starts with: "X:\" or "\\server\share\" (the whole text
+// when nothing follows the share); 0 for anything else, "\\?\" and "\\.\" device forms included.
+size_t RootLength(const std::wstring& path) {
+  if (path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') return 3;
+  if (path.size() < 3 || path[0] != L'\\' || path[1] != L'\\' || path[2] == L'?' || path[2] == L'.') return 0;
+  size_t server = path.find(L'\\', 2);
+  if (server == std::wstring::npos || server == 2) return 0;
+  size_t share = path.find(L'\\', server + 1);
+  if (share == server + 1) return 0;
+  return share == std::wstring::npos ? path.size() : share + 1;
+}
+
+// A tree may only be deleted below a drive root or a network share given as a full path:
+// callers pass paths that come from lists and settings, and "", "folder", "C:\", "\\srv\share"
+// or "C:\x\.." must never turn into a walk over the current folder, a whole drive or a share.
 bool IsDeletableTree(const std::wstring& path) {
-  if (path.size() < 4 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0])) return false;
+  if (RootLength(path) == 0) return false;
   wchar_t full[MAX_PATH * 4];
   DWORD length = GetFullPathNameW(path.c_str(), ARRAYSIZE(full), full, nullptr);
   if (length == 0 || length >= ARRAYSIZE(full)) return false;
   std::wstring normal(full, length);
   while (!normal.empty() && normal.back() == L'\\') normal.pop_back();
-  return normal.size() > 2;
+  size_t root = RootLength(normal);
+  return root != 0 && normal.size() > root;
 }
 
 bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
-// path ends with "\".
-int DeleteTreeBelow(const std::wstring& path) {
-  WIN32_FIND_DATAW entry;
-  UniqueFind search(FindFirstFileW((path + L"*").c_str(), &entry));
-  if (!search) return 0;
-  do {
-    if (IsDotEntry(entry.cFileName)) continue;
-    std::wstring child = path + entry.cFileName;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // A junction or folder link is removed itself; what it points to is someone else's.
-      if (IsLink(entry.dwFileAttributes)) {
-        RemoveDirectoryW(child.c_str());
-      } else {
-        DeleteTreeBelow(child + L"\\");
+UniqueFile OpenEntry(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
+                     EntryKind kind) {
+  if (name.empty() || name.find(L'\\') != std::wstring::npos || name.size() > 32767) {
+    SetLastError(ERROR_INVALID_NAME);
+    return {};
+  }
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.data());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT;
+  if (kind == EntryKind::kFile) options |= FILE_NON_DIRECTORY_FILE;
+  if (kind == EntryKind::kFolder) options |= FILE_DIRECTORY_FILE;
+  IO_STATUS_BLOCK status{};
+  HANDLE opened = nullptr;
+  NTSTATUS result = NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                 share, disposition, options, nullptr, 0);
+  if (result < 0) {
+    SetLastError(RtlNtStatusToDosError(result));
+    return {};
+  }
+  return UniqueFile(opened);
+}
+
+bool ClearReadOnly(HANDLE opened, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  FILE_BASIC_INFO basic{};   // times left at 0: unchanged
+  basic.FileAttributes = attributes & ~FILE_ATTRIBUTE_READONLY;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(opened, FileBasicInfo, &basic, sizeof(basic)) != FALSE;
+}
+
+struct ListedEntry {
+  std::wstring name;
+  DWORD attributes;
+  ULONGLONG index;   // 0 where the file system gives none
+};
+
+// Everything in the open folder but "." and "..", listed whole before anything is deleted.
+std::vector<ListedEntry> ListFolder(HANDLE folder) {
+  std::vector<ListedEntry> entries;
+  std::vector<LONGLONG> buffer(8192);   // 64 KB, aligned for the records
+  DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(folder, kind, buffer.data(), size)) {
+    kind = FileIdBothDirectoryInfo;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (DWORD at = 0;;) {
+      const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + at);
+      std::wstring name(record->FileName, record->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        entries.push_back({name, record->FileAttributes, static_cast<ULONGLONG>(record->FileId.QuadPart)});
       }
-    } else {
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-        SetFileAttributesW(child.c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-      }
-      DeleteFileW(child.c_str());
+      if (record->NextEntryOffset == 0) break;
+      at += record->NextEntryOffset;
     }
-  } while (FindNextFileW(search.get(), &entry));
-  search.reset();
-  return RemoveDirectoryW(path.c_str());
+  }
+  return entries;
+}
+
+void DeleteEntries(HANDLE folder, const std::wstring& path, const FolderTreeHook& hook);
+
+// Deletes what the listing found under that name, now open as child; false when it stays. An
+// entry that is no longer the one listed (another file system number: something was put in its
+// place) is left as it is.
+bool DeleteEntry(HANDLE child, const ListedEntry& listed, const std::wstring& path, const FolderTreeHook& hook) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(child, &info)) return false;
+  ULONGLONG index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (listed.index != 0 && index != 0 && listed.index != index) return false;
+  // The link itself, opened as such: it goes, what it leads to stays.
+  if (IsLink(info.dwFileAttributes)) return DeleteThroughHandle(child);
+  // Listed as a link but opened as what it leads to (a link of the host's file system under
+  // Wine): deleting through this handle would delete the target.
+  if (IsLink(listed.attributes)) return false;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (!(listed.attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    DeleteEntries(child, path, hook);
+  }
+  return ClearReadOnly(child, info.dwFileAttributes) && DeleteThroughHandle(child);
+}
+
+// path: the open folder's path, for the hook only; nothing here is opened by path. A failure on
+// one entry does not stop the walk.
+void DeleteEntries(HANDLE folder, const std::wstring& path, const FolderTreeHook& hook) {
+  for (const ListedEntry& entry : ListFolder(folder)) {
+    bool subFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::wstring childPath = path + L"\\" + entry.name;
+    if (subFolder && hook) hook(Utf16ToAnsi(WideTextToBytes(childPath.c_str())));
+    ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | (subFolder ? FILE_LIST_DIRECTORY : 0);
+    UniqueFile child = OpenInFolder(folder, entry.name, access, kShareAll, EntryKind::kAny);
+    if (child) DeleteEntry(child.get(), entry, childPath, hook);
+  }
 }
 
 int CompareTexts(const std::string& a, const std::string& b) {
@@ -197,36 +281,48 @@ std::string OwnProgramPath() {
 bool WriteWholeFile(const wchar_t* path, const void* data, size_t size) {
   UniqueFile file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  bool whole = true;
-  // In pieces: one WriteFile of hundreds of megabytes can fail where smaller ones do not.
-  for (size_t at = 0; at < size && whole;) {
-    auto piece = static_cast<DWORD>(std::min<size_t>(size - at, 1 << 20));
-    DWORD written = 0;
-    whole = WriteFile(file.get(), bytes + at, piece, &written, nullptr) && written == piece;
-    at += piece;
-  }
+  bool whole = WriteAllTo(file.get(), data, size);
   file.reset();
   if (!whole) DeleteFileW(path);
   return whole;
 }
 
+bool WriteAllTo(HANDLE file, const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  // In pieces: one WriteFile of hundreds of megabytes can fail where smaller ones do not.
+  for (size_t at = 0; at < size;) {
+    auto piece = static_cast<DWORD>(std::min<size_t>(size - at, 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes + at, piece, &written, nullptr) || written != piece) return false;
+    at += piece;
+  }
+  return true;
+}
+
 std::string GetTempFolder() { return GetSpecialFolderPath(11); }
 
-int DeleteFolderTree(const std::string& folder) {
+int DeleteFolderTree(const std::string& folder) { return DeleteFolderTree(folder, nullptr); }
+
+int DeleteFolderTree(const std::string& folder, const FolderTreeHook& beforeOpeningSubFolder) {
   std::wstring path = WidePath(folder);
-  if (path.empty() || path.front() == L'\\' || !IsDeletableTree(path)) return 0;
-  std::wstring bare = path;
-  while (bare.back() == L'\\') bare.pop_back();
-  // The folder's own directory entry tells whether it is a link; GetFileAttributes may answer for
-  // the link's target instead.
-  WIN32_FIND_DATAW entry;
-  UniqueFind self(FindFirstFileW(bare.c_str(), &entry));
-  if (self && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsLink(entry.dwFileAttributes)) {
-    self.reset();
-    return RemoveDirectoryW(bare.c_str());
+  if (!IsDeletableTree(path)) return 0;
+  while (path.back() == L'\\') path.pop_back();
+  UniqueFile top(CreateFileW(SystemPath(path).c_str(),
+                             DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!top || !GetFileInformationByHandle(top.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return 0;
   }
-  return DeleteTreeBelow(bare + L"\\");
+  if (IsLink(info.dwFileAttributes)) return DeleteThroughHandle(top.get()) ? 1 : 0;
+  // The folder's own directory entry tells whether it is a link where the handle does not (a link
+  // of the host's file system under Wine opens as its target): such a link is left alone.
+  WIN32_FIND_DATAW entry;
+  UniqueFind self(FindFirstFileW(SystemPath(path).c_str(), &entry));
+  if (!self || IsLink(entry.dwFileAttributes)) return 0;
+  self.reset();
+  DeleteEntries(top.get(), path, beforeOpeningSubFolder);
+  return ClearReadOnly(top.get(), info.dwFileAttributes) && DeleteThroughHandle(top.get()) ? 1 : 0;
 }
 
 int CreateFolderPath(const std::string& folder) {
@@ -287,6 +383,27 @@ int FindFiles(const std::string& folder, const std::string& patterns, TextArray*
     }
   }
   return static_cast<int>(out.size());
+}
+
+UniqueFile OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, EntryKind kind) {
+  return OpenEntry(folder, name, access, share, FILE_OPEN, kind);
+}
+
+UniqueFile CreateInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, EntryKind kind) {
+  return OpenEntry(folder, name, access, share, FILE_CREATE, kind);
+}
+
+void DeleteFolderContents(HANDLE folder) { DeleteEntries(folder, std::wstring(), nullptr); }
+
+bool DeleteThroughHandle(HANDLE opened) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+ULONGLONG FileIndexOf(HANDLE opened) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(opened, &info)) return 0;
+  return (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 }
 
 void PumpMessages() {

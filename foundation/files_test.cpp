@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <memory>
+#include <vector>
+
 #include "tests/folder_link.h"
 #include "tests/test_folder.h"
+#include "tests/test_share.h"
 
 namespace {
 
@@ -145,7 +149,9 @@ TEST(DeleteFolderTree, RefusesPathsThatAreNotAFolderBelowARoot) {
   GetCurrentDirectoryW(MAX_PATH, current);
   SetCurrentDirectoryW(AsWide(AnsiToUtf16(folder.path())));
   const std::string refused[] = {
-      "", "\\", "keep", ".\\keep", "C:", "C:\\", "C:/", "\\\\server\\share\\keep",
+      "", "\\", "keep", ".\\keep", "C:", "C:\\", "C:/", "\\\\server", "\\\\server\\share",
+      "\\\\server\\share\\", "\\\\server\\share\\x\\..", "\\\\?\\" + folder.path() + "keep",
+      "\\\\.\\" + folder.path() + "keep", "\\\\?\\UNC\\server\\share\\keep",
       folder / "keep\\..\\..\\..\\..\\..\\..\\..\\..",
   };
   for (const auto& path : refused) EXPECT_EQ(DeleteFolderTree(path), 0) << path;
@@ -169,6 +175,54 @@ TEST(DeleteFolderTree, RemovesALinkWithoutEmptyingItsTarget) {
   ASSERT_TRUE(topLink.made());
   EXPECT_EQ(DeleteFolderTree(folder / "toplink") != 0, topLink.junction());
   EXPECT_EQ(FileExists(target), 1);
+}
+
+TEST(DeleteFolderTree, AFolderSwappedForALinkAfterTheListingIsNotEntered) {
+  TestFolder folder;
+  std::string victim = folder.Write("victim\\keep.txt");
+  folder.Write("victim\\inner\\keep.txt");
+  folder.Write("tree\\a\\f.txt");
+  folder.Write("tree\\b\\f.txt");
+  std::unique_ptr<FolderLink> link;
+  std::vector<std::string> seen;
+  // Between the listing of tree and the opening of its sub-folder a, a is moved away and a link to
+  // the victim folder takes its name.
+  int result = DeleteFolderTree(folder / "tree", [&](const std::string& subFolder) {
+    seen.push_back(subFolder);
+    if (subFolder != folder / "tree\\a") return;
+    ASSERT_TRUE(MoveFileW(AsWide(AnsiToUtf16(subFolder)), AsWide(AnsiToUtf16(folder / "moved"))));
+    link = std::make_unique<FolderLink>(subFolder, folder / "victim");
+    ASSERT_TRUE(link->made());
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{folder / "tree\\a", folder / "tree\\b"}));
+  EXPECT_EQ(FileExists(victim), 1);
+  EXPECT_EQ(FileExists(folder / "victim\\inner\\keep.txt"), 1);
+  EXPECT_EQ(FileExists(folder / "moved\\f.txt"), 1) << "moved out of the tree before it was reached";
+  EXPECT_EQ(IsDirectory(folder / "tree\\b"), 0) << "the rest of the tree goes";
+  EXPECT_EQ(result, 0) << "the link stands where a was listed";
+  EXPECT_EQ(IsDirectory(folder / "tree"), 1);
+}
+
+// Work folders on a network share are made and removed by their runs like those on a drive; the
+// share itself is never deleted.
+TEST(DeleteFolderTree, RemovesAFolderBelowANetworkShareButNeverTheShare) {
+  TestShare share;
+  if (!share.ok()) GTEST_SKIP() << "no share to test with";
+  std::string work = share.path() + "输出\\qh-work";
+  ASSERT_EQ(CreateFolderPath(work), 1);
+  for (const char* name : {"\\page-1.png", "\\page-2.png", "\\sub\\page-3.png"}) {
+    CreateFolderPath(GetDirectoryPart(work + name));
+    ASSERT_TRUE(WriteWholeFile(work + name, ByteArray{1, 2, 3}));
+  }
+  EXPECT_EQ(FileExists(share.served() + "输出\\qh-work\\page-1.png"), 1) << "the share leads to the served folder";
+
+  std::string root = WithoutTrailingSeparators(share.path(), false);
+  EXPECT_EQ(DeleteFolderTree(root), 0);
+  EXPECT_EQ(DeleteFolderTree(share.path()), 0);
+  EXPECT_EQ(FileExists(work + "\\page-1.png"), 1);
+  EXPECT_NE(DeleteFolderTree(work), 0);
+  EXPECT_EQ(IsDirectory(work), 0);
+  EXPECT_EQ(IsDirectory(share.path() + "输出"), 1) << "only the work folder goes";
 }
 
 TEST(CreateFolderPath, CreatesEveryLevel) {

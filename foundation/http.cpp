@@ -147,6 +147,13 @@ std::string ReadResponseHeaders(HINTERNET request) {
 
 }  // namespace
 
+bool RedirectedFromHttps(const std::string& url, HINTERNET request) {
+  if (LowerAscii936(url.substr(0, 8)) != "https://") return false;
+  char answered[INTERNET_MAX_URL_LENGTH] = {};
+  DWORD size = sizeof(answered);
+  return !InternetQueryOptionA(request, INTERNET_OPTION_URL, answered, &size) || !IsHttpsAddress(answered);
+}
+
 ByteArray HttpRequest(const HttpRequestOptions& options) {
   if (options.status) *options.status = 0;
   if (!IsSafeRequest(options)) return {};
@@ -156,6 +163,7 @@ ByteArray HttpRequest(const HttpRequestOptions& options) {
   // A request that did not go out whole has no answer to read: whatever came back would belong
   // to a request the server never saw in full.
   if (!Send(open.request.get(), options, headers)) return {};
+  if (RedirectedFromHttps(options.url, open.request.get())) return {};
   if (options.status) *options.status = ReadStatus(open.request.get());
   ByteArray body = ReadBody(open.request.get());
   std::string responseHeaders = ReadResponseHeaders(open.request.get());
@@ -179,6 +187,17 @@ std::string HttpGetText(const std::string& url) {
   if (status < 200 || status > 299) return {};
   std::string text = TextOf(body);
   return text.substr(0, text.find('\0'));
+}
+
+bool IsHttpsAddress(const std::string& url) {
+  if (LowerAscii936(url.substr(0, 8)) != "https://") return false;
+  char host[INTERNET_MAX_HOST_NAME_LENGTH] = {};
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof(host);
+  return InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) &&
+         parts.nScheme == INTERNET_SCHEME_HTTPS && host[0] != '\0';
 }
 
 std::string HttpMethodName(int method) {

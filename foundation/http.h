@@ -39,6 +39,14 @@ ByteArray HttpRequest(const HttpRequestOptions& options);
 // The body of a 2xx answer up to its first zero byte; empty on any failure or other status.
 std::string HttpGetText(const std::string& url);
 
+// Whether the address is a well-formed https address with a host: what decides what the programs
+// run (the start-up reply, an update package) comes only over a connection whose certificate the
+// system checked.
+bool IsHttpsAddress(const std::string& url);
+// Whether the answer to a request for an https address came from anywhere but an https one: a
+// redirect down to plain HTTP, which Windows refuses by default and Wine follows.
+bool RedirectedFromHttps(const std::string& url, HINTERNET request);
+
 // The pieces of a request, as HttpRequest forms them.
 std::string HttpMethodName(int method);
 std::string HttpUserAgent(const std::string& headers);

@@ -476,3 +476,27 @@ TEST(HttpRequest, HttpsWithTrustedAndUntrustedCertificates) {
   EXPECT_TRUE(HttpRequest(options).empty());   // the certificate is refused, nothing is sent
   EXPECT_EQ(server.Requests().size(), 1u);
 }
+
+// An answer to an https request that a redirect fetched over plain HTTP is none: Windows refuses
+// such a redirect by default, Wine follows it. A redirect to another https address still works.
+TEST(HttpRequest, RedirectFromHttpsDownToHttpGivesNoAnswer) {
+  TestHttpServer plain([](const ReceivedRequest&) { return Reply(200, "plain"); });
+  std::string secureTarget;   // set once the server runs; read by its handler afterwards
+  TestHttpServer server([&plain, &secureTarget](const ReceivedRequest& request) {
+    if (request.requestLine.find(" /down ") != std::string::npos) {
+      return Reply(302, "moved", "Location: " + plain.Url("/x") + "\r\n");
+    }
+    if (request.requestLine.find(" /across ") != std::string::npos) {
+      return Reply(302, "moved", "Location: " + secureTarget + "\r\n");
+    }
+    return Reply(200, "arrived");
+  });
+  secureTarget = HttpsUrl(server, "/to");
+  std::string down = HttpsUrl(server, "/down");
+  if (down.empty()) GTEST_SKIP() << "the test bed's TLS front does not run";
+  EXPECT_EQ(HttpGetText(down), "");
+  EXPECT_EQ(HttpGetText(HttpsUrl(server, "/across")), "arrived");
+  EXPECT_EQ(HttpGetText(plain.Url("/x")), "plain");   // plain addresses asked for as such still work
+  EXPECT_FALSE(IsHttpsAddress(plain.Url("/x")));
+  EXPECT_TRUE(IsHttpsAddress(down));
+}

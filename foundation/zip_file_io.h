@@ -1,7 +1,8 @@
 // Reading a ZIP archive through minizip with a read buffer of its own. minizip reads its headers a
 // byte or a few bytes at a time and seeks before each piece of data; through the plain Windows
 // functions each of those is a system call, well over a hundred for every entry of an archive,
-// which made them cost more than writing the entries out. Reading only; the path is wide.
+// which made them cost more than writing the entries out. Reading only; the path is wide, or an
+// open file is read through its handle.
 // Header-only, as the archiver library (built apart from the foundation library) uses it too.
 #pragma once
 
@@ -36,9 +37,27 @@ inline bool ReadAt(Stream* stream, ZPOS64_T offset, void* into, DWORD size, DWOR
 
 inline voidpf ZCALLBACK Open(voidpf, const void* filename, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename) return nullptr;
-  UniqueFile file(CreateFileW(static_cast<const wchar_t*>(filename), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // Write and delete are shared with whoever holds the archive: a program that wrote a package
+  // keeps it open, denying both to everyone else, until it has been read (foundation/run_folder.h).
+  UniqueFile file(CreateFileW(static_cast<const wchar_t*>(filename), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return nullptr;
+  Stream* stream = new (std::nothrow) Stream;
+  if (stream) stream->file = std::move(file);
+  return stream;
+}
+
+// The "file name" is the address of an open file's handle: the archive is read through a copy of
+// that handle, so the file stays exactly as its owner holds it (sharing included).
+inline voidpf ZCALLBACK OpenHandle(voidpf, const void* filename, int mode) {
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename) return nullptr;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), *static_cast<const HANDLE*>(filename), GetCurrentProcess(), &copy, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  UniqueFile file(copy);
   Stream* stream = new (std::nothrow) Stream;
   if (stream) stream->file = std::move(file);
   return stream;
@@ -113,4 +132,11 @@ inline void FillBufferedZipReading(zlib_filefunc64_def* functions) {
   functions->zclose_file = zip_file_io::Close;
   functions->zerror_file = zip_file_io::Error;
   functions->opaque = nullptr;
+}
+
+// The same for unzOpen2_64 with the address of an open file's handle (read access) in place of a
+// path.
+inline void FillBufferedZipReadingOfHandle(zlib_filefunc64_def* functions) {
+  FillBufferedZipReading(functions);
+  functions->zopen64_file = zip_file_io::OpenHandle;
 }

@@ -1,11 +1,13 @@
 #include "installer/install_worker.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "foundation/download.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/process.h"
+#include "foundation/attempt_folder.h"
 #include "installer/installer_state.h"
 #include "setup/package.h"
 #include "setup/registry.h"
@@ -22,6 +24,7 @@ constexpr int kTimerInterval = 1000;
 const char kDotNet4Key[] = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 const char kDotNet35Key[] = "Software\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
 const char kNetworkFailure[] = "检测到网络异常，必要组件无法加载，请检查网络后重试。";
+const char kPackageName[] = "app.zip";
 
 struct ReleaseRow {
   uint32_t release;
@@ -42,13 +45,13 @@ class WriteLockScope {
 
 void DownloadProgress(uint32_t total, uint32_t done, uint32_t elapsedMs) { RecordDownloadProgress(total, done, elapsedMs); }
 
-// A download of something that will run or be installed: https only, and a body of at least
-// 1024 bytes (anything shorter is an error page).
-bool Download(const InstallJob& job, const std::string& url, const std::string& target) {
+// A download of something that will run or be installed, into a file of the run's own folder:
+// https only, and a body of at least 1024 bytes (anything shorter is an error page).
+bool Download(const InstallJob& job, const std::string& url, HANDLE target) {
   SetInterval(job.timer, kTimerInterval);
   DownloadedBytes = 0;
   if (!IsSecureDownloadAddress(url)) return false;
-  if (HttpDownloadToFile(url, target, DownloadProgress) == -1) return false;
+  if (HttpDownloadToHandle(url, target, DownloadProgress) == -1) return false;
   return DownloadedBytes.load() >= kSmallestDownload;
 }
 
@@ -58,12 +61,35 @@ void ShowNetworkFailure(const InstallJob& job) {
   SetTabPage(job.pages, kInstallNetErrorPage);
 }
 
-// "disk": the package carried in the installer's resource "103". A package file that could not be
-// written must not leave an older one there to be unpacked instead.
-void WritePackageFromResource(const std::string& packagePath) {
-  if (!WriteWholeFile(packagePath, LoadResourceBytes("103", "system"))) {
-    DeleteFileW(AsWide(AnsiToUtf16(packagePath)));
+// Any other installtype: the package file that lies beside the installer, copied as it is read
+// (no one may write to it meanwhile); the file itself stays where it is.
+bool CopyPackageBeside(const std::string& packagePath, HANDLE target) {
+  UniqueFile source(CreateFileW(AsWide(AnsiToUtf16(packagePath)), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!source) return false;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return false;
+    if (read == 0) return true;
+    if (!WriteAllTo(target, buffer.data(), read)) return false;
   }
+}
+
+// The package for this attempt, written into the run's folder: downloaded ("net"), taken from
+// resource "103" ("disk") or copied from beside the installer. False on a network failure only;
+// any other failure leaves a package that unpacks to nothing.
+bool WritePackage(const InstallJob& job, HANDLE package) {
+  if (job.installtype == "net") {
+    if (!Download(job, job.urlremote, package)) return false;
+    SetInterval(job.timer, 0);
+  } else if (job.installtype == "disk") {
+    ByteArray bytes = LoadResourceBytes("103", "system");
+    WriteAllTo(package, bytes.data(), bytes.size());
+  } else {
+    CopyPackageBeside(job.packagePath, package);
+  }
+  return true;
 }
 
 void WriteInstallRecords(const InstallJob& job, const std::string& list) {
@@ -131,24 +157,23 @@ void RunInstallation(const InstallJob& job) {
     WriteLockScope lock;   // the registry table
     installed = DetectDotNetVersion();
   }
+  // Everything this attempt downloads, unpacks or starts is written into a folder of its own,
+  // removed again when the attempt ends.
+  AttemptFolder work(GetTempFolder());
   if (installed < RequiredDotNetVersion(job.framework)) {
     SetProgress(job.progressBar, 0);
-    std::string target = GetTempFolder() + GetFileName(job.dotNetInstallerUrl, true);
-    if (!Download(job, job.dotNetInstallerUrl, target)) return ShowNetworkFailure(job);
+    std::string name = GetFileName(job.dotNetInstallerUrl, true);
+    if (!Download(job, job.dotNetInstallerUrl, work.NewFile(name))) return ShowNetworkFailure(job);
     SetInterval(job.timer, 0);
-    if (!RunFile(target)) {
+    if (!work.Start(name)) {
       // Nothing more happens in this attempt; the window stays on the progress page.
       WorkerRunning = false;
       return;
     }
   }
-  if (job.installtype == "net") {
-    if (!Download(job, job.urlremote, job.packagePath)) return ShowNetworkFailure(job);
-    SetInterval(job.timer, 0);
-  } else if (job.installtype == "disk") {
-    WritePackageFromResource(job.packagePath);
-  }
-  std::string list = ExtractPackage(job.packagePath, job.choices.installFolder,
+  HANDLE package = work.NewFile(kPackageName);
+  if (!WritePackage(job, package)) return ShowNetworkFailure(job);
+  std::string list = ExtractPackage(package, job.choices.installFolder,
                                     [&job](int percent) { SetProgress(job.progressBar, percent); });
   RunOnUiThread([list] { InstallList = list; });
   WriteInstallRecords(job, list);

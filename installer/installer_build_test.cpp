@@ -72,3 +72,40 @@ TEST(InstallerBuild, ShippedInstallerCarriesLogoConfigurationAndPackage) {
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
   }
 }
+
+// Windows reads each program's manifest from its resources: every shipped program asks for the
+// rights it needs (the updater and the programs it starts none, or 32-bit Windows would take a
+// program called "update" for an installer and ask for administrator rights) and uses common
+// controls 6 and the Windows versions the others name.
+TEST(InstallerBuild, EveryShippedProgramCarriesTheManifestItNeeds) {
+  const std::string program = BuildFolder("program");
+  struct Case {
+    std::string path;
+    const char* level;
+  } cases[] = {
+      {program + "converter.exe", "asInvoker"},
+      {program + "pdf.exe", "asInvoker"},
+      {program + "update.exe", "asInvoker"},
+      {BuildFolder("setup") + "remover.exe", "requireAdministrator"},
+      {InstallerUnderTest::Shipped(), "requireAdministrator"},
+  };
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ByteArray bytes = ResourceOf(c.path, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));   // RT_MANIFEST
+    std::string manifest(bytes.begin(), bytes.end());
+    ASSERT_FALSE(manifest.empty());
+    EXPECT_EQ(count(manifest, "<requestedExecutionLevel "), 1u);
+    EXPECT_EQ(count(manifest, std::string("level=\"") + c.level + "\" uiAccess=\"false\""), 1u);
+    EXPECT_EQ(count(manifest, "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), 1u);
+    for (const char* os : {"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+      EXPECT_EQ(count(manifest, std::string("<supportedOS Id=\"") + os + "\"/>"), 1u) << os;
+    }
+  }
+}

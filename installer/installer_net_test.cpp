@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
-#include "foundation/json_document.h"
 #include "installer/installer_test_support.h"
-#include "setup/setup_cipher.h"
 #include "tests/test_http_server.h"
 
 namespace {
@@ -15,54 +14,6 @@ namespace {
 const char kNetworkFailure[] = "检测到网络异常，必要组件无法加载，请检查网络后重试。";
 const wchar_t kDotNet4Key[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 const wchar_t kDotNet35Key[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
-
-std::string UniqueName(const std::string& what) { return what + "-" + std::to_string(GetCurrentProcessId()); }
-
-// A configuration of a product of its own, so that these runs never touch the real product's
-// entry; every key given.
-ByteArray Config(const std::string& product, const std::string& installtype, const std::string& urlremote,
-                 const std::string& framework) {
-  JsonDocument document = JsonDocument::NewObject();
-  const std::pair<const char*, std::string> members[] = {
-      {"softname", product},    {"softversion", "1.0"},       {"urlremote", urlremote},
-      {"urlfull", "https://offline.example/"}, {"framework", framework}, {"mainfile", "converter.exe"},
-      {"installtype", installtype}, {"companyname", "测试"},  {"companyurl", "https://company.example/"},
-      {"protocol", "https://agreement.example/"},
-  };
-  for (const auto& [name, value] : members) document.SetTextA(name, value);
-  return EncryptText(document.ToTextA(), SetupPassword());
-}
-
-// Removes what an installation of a test product leaves outside its folder.
-class TestProduct {
- public:
-  TestProduct() : name_(UniqueName("青禾测试")) {}
-  ~TestProduct() {
-    for (const char* prefix : {"SOFTWARE\\WOW6432Node\\", "SOFTWARE\\"}) {
-      std::wstring key = Wide(std::string(prefix) + "Microsoft\\Windows\\CurrentVersion\\Uninstall\\QingHe" + name_);
-      RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
-      RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
-    }
-    DeleteFileW(Wide(SpecialFolder(CSIDL_PROGRAMS) + "\\" + name_ + ".lnk").c_str());
-    DeleteFileW(Wide(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + name_ + ".lnk").c_str());
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-};
-
-// Starts the test build with the configuration, agrees, and sets the install folder from the
-// custom page, then starts the install.
-void StartInstall(InstallerUnderTest& installer, const std::string& folder) {
-  ASSERT_TRUE(installer.Start());
-  ASSERT_NE(installer.WaitForForm("InstallerMainWindow"), nullptr);
-  ASSERT_TRUE(installer.Click("许可协议"));
-  ASSERT_TRUE(installer.Click("自定义安装"));
-  ASSERT_TRUE(installer.WaitForPage(1, 10000));
-  ASSERT_TRUE(SetControlText(installer.ControlOf("安装目录"), folder));
-  ASSERT_TRUE(installer.Click("立即安装2"));
-}
 
 ByteArray ShippedPackage() { return ResourceOf(InstallerUnderTest::Shipped(), L"103", L"SYSTEM"); }
 
@@ -195,23 +146,207 @@ TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOl
     std::string log = installer.folder() / "dotnet.log";
     SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", Wide(log).c_str());
     SetEnvironmentVariableA("QH_TEST_DOTNET_URL", url.c_str());
+    // A file of that name planted in the temporary folder and held open, so that it can be neither
+    // replaced nor deleted: it is never started, and stays as it is.
+    std::string planted = GetTempFolder() + file;
+    ASSERT_TRUE(WriteWholeFile(planted, ReadBytes(ProgramFolder() + "dotnet_double_testprog.exe")));
+    UniqueFile holder(CreateFileW(Wide(planted).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+    ASSERT_TRUE(holder);
     size_t before = server.Requests().size();
     ASSERT_NO_FATAL_FAILURE(StartInstall(installer, installer.folder().MakeFolder("安装")));
     ASSERT_TRUE(installer.WaitForPage(3, 120000)) << c.what;
     EXPECT_EQ(server.Requests().size() - before, c.downloads ? 1u : 0u) << c.what;
-    std::string started = GetTempFolder() + file;
     if (c.downloads) {
       EXPECT_TRUE(WaitUntil([&] { return PathExists(log); })) << c.what;
       ByteArray ran = ReadBytes(log);
-      std::wstring line(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t));
-      EXPECT_EQ(CompareStringOrdinal(line.c_str(), -1, (Wide(started) + L"\n").c_str(), -1, TRUE), CSTR_EQUAL)
-          << c.what;
+      std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
+      // <temporary folder>qh<16 hexadecimal digits>\<file>: a folder made for the attempt.
+      std::string folder = GetDirectoryPart(started);
+      std::string name = folder.substr(GetTempFolder().size());
+      EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, GetTempFolder().size())).c_str(), -1,
+                                     Wide(GetTempFolder()).c_str(), -1, TRUE),
+                CSTR_EQUAL)
+          << started;
+      EXPECT_EQ(name.size(), 19u) << started;
+      EXPECT_EQ(name.compare(0, 2, "qh"), 0) << started;
+      EXPECT_EQ(started.substr(folder.size()), file + "\n") << c.what;
+      EXPECT_TRUE(WaitUntil([&] { return !PathExists(folder); }, 10000)) << "the attempt's folder stays";
     } else {
       Sleep(500);
       EXPECT_FALSE(PathExists(log)) << c.what;
     }
-    WaitUntil([&] { return DeleteFileW(Wide(started).c_str()) || !PathExists(started); }, 5000);
+    holder.reset();
+    EXPECT_EQ(ReadBytes(planted), ReadBytes(ProgramFolder() + "dotnet_double_testprog.exe")) << c.what;
+    DeleteFileW(Wide(planted).c_str());
   }
   SetEnvironmentVariableA("QH_TEST_DOTNET_URL", nullptr);
   SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", nullptr);
+}
+
+namespace {
+
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+}
+
+COLORREF ScreenPixel(POINT at) {
+  WindowDC screen(nullptr);
+  return GetPixel(screen.get(), at.x, at.y);
+}
+
+// One piece of real mouse input at a screen point.
+bool SendMouse(DWORD flags, POINT at) {
+  INPUT one{};
+  one.type = INPUT_MOUSE;
+  one.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+  one.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  one.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  return SendInput(1, &one, sizeof(one)) == 1;
+}
+
+// The page area's handler moves the window with the mouse once more after the press (a second
+// move that Wine starts with the button already up): Esc ends that move where it began.
+bool EndMove() {
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  bool sent = SendInput(2, keys, sizeof(INPUT)) == 2;
+  Sleep(300);
+  return sent;
+}
+
+bool BringToFront(HWND window) {
+  SetForegroundWindow(window);
+  return WaitUntil([&] { return GetForegroundWindow() == window; }, 5000);
+}
+
+void ExpectCentredIn(HWND window, const RECT& around, const std::string& what) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  EXPECT_LE(std::abs((outer.left - around.left) - (around.right - outer.right)), 1) << what;
+  EXPECT_LE(std::abs((outer.top - around.top) - (around.bottom - outer.bottom)), 1) << what;
+}
+
+// Where a tab strip would lie: along the top of the window, right of the custom page's "<< 返回".
+std::vector<POINT> StripPoints() {
+  std::vector<POINT> points;
+  for (int y = 1; y <= 13; y += 3) {
+    for (int x = 100; x <= 400; x += 5) points.push_back(POINT{x, y});
+  }
+  return points;
+}
+
+// The page shows no tab: the strip's place shows only the page's white or the header's blue; and
+// a click on each place a tab would take leaves the page as it is.
+void ExpectNoTabs(const InstallerUnderTest& installer, int page) {
+  HWND main = installer.Main();
+  ASSERT_TRUE(BringToFront(main)) << page;
+  std::vector<POINT> points = StripPoints();
+  POINT wrong{-1, -1};
+  COLORREF seen = 0;
+  WaitUntil([&] {
+    for (POINT at : points) {
+      POINT screen = at;
+      ClientToScreen(main, &screen);
+      seen = ScreenPixel(screen);
+      if (!Near(seen, RGB(255, 255, 255)) && !Near(seen, RGB(64, 133, 247))) {
+        wrong = at;
+        return false;
+      }
+    }
+    wrong = POINT{-1, -1};
+    return true;
+  }, 3000);
+  EXPECT_EQ(wrong.x, -1) << "page " << page << ": colour " << std::hex << seen << std::dec << " at " << wrong.x
+                         << "," << wrong.y;
+  for (int x = 20; x <= 380; x += 60) {
+    POINT screen{x, 8};
+    ClientToScreen(main, &screen);
+    ASSERT_EQ(GetAncestor(WindowFromPoint(screen), GA_ROOT), main) << page << " at " << x;
+    ASSERT_TRUE(SendMouse(MOUSEEVENTF_MOVE, screen) && SendMouse(MOUSEEVENTF_LEFTDOWN, screen) &&
+                SendMouse(MOUSEEVENTF_LEFTUP, screen)) << page << " at " << x;
+    ASSERT_TRUE(EndMove());
+    Sleep(300);
+    EXPECT_EQ(installer.Page(), page) << "clicked at " << x;
+  }
+}
+
+// A press on the page area, moved by (dx, dy) and released, as a user drags the window.
+bool DragBy(HWND window, POINT client, int dx, int dy) {
+  if (!BringToFront(window)) return false;
+  POINT from = client;
+  ClientToScreen(window, &from);
+  if (!SendMouse(MOUSEEVENTF_MOVE, from) || !SendMouse(MOUSEEVENTF_LEFTDOWN, from)) return false;
+  Sleep(300);
+  for (int step = 1; step <= 4; ++step) {
+    SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + dx * step / 4, from.y + dy * step / 4});
+    Sleep(100);
+  }
+  return SendMouse(MOUSEEVENTF_LEFTUP, POINT{from.x + dx, from.y + dy});
+}
+
+}  // namespace
+
+// Every page as the install goes through it (home, custom folder, progress, network error, and
+// the finish page after a retry that works): no tab shows and no click where one would be moves
+// to another page; the window opens centred on the work area and drags by its page area; the
+// prompt centres on the window.
+TEST(InstallerPages, NoPageShowsATabAndTheWindowDragsByItsPageArea) {
+  ByteArray package = ShippedPackage();
+  ASSERT_FALSE(package.empty());
+  std::atomic<int> requests{0};
+  TestHttpServer server([&](const ReceivedRequest&) {
+    return ++requests == 1 ? Reply(404, std::string(100, 'x')) : Reply(200, TextOf(package));
+  });
+  std::string url = HttpsUrl(server, "/app.zip");
+  ASSERT_FALSE(url.empty()) << "no HTTPS front";
+  TestProduct product;
+  InstallerUnderTest installer(InstallerUnderTest::TestBuild(), "installer.exe", Config(product.name(), "net", url, ""));
+  std::string install = installer.folder().MakeFolder("网络安装");
+  ASSERT_TRUE(installer.Start());
+  HWND main = installer.WaitForForm("InstallerMainWindow");
+  ASSERT_NE(main, nullptr);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ExpectCentredIn(main, work, "main window");
+
+  ASSERT_NO_FATAL_FAILURE(ExpectNoTabs(installer, 0));
+  ASSERT_TRUE(installer.Click("关闭"));
+  HWND prompt = installer.WaitForForm("PromptDialog", 20000);
+  ASSERT_NE(prompt, nullptr);
+  RECT place{};
+  GetWindowRect(main, &place);
+  ExpectCentredIn(prompt, place, "prompt");
+  EXPECT_EQ(installer.AnswerPrompt("取消"), "安装尚未开始，点击确定后取消安装，点击取消后继续安装。");
+
+  ASSERT_TRUE(installer.Click("许可协议"));
+  ASSERT_TRUE(installer.Click("自定义安装"));
+  ASSERT_TRUE(installer.WaitForPage(1, 10000));
+  ASSERT_NO_FATAL_FAILURE(ExpectNoTabs(installer, 1));
+  ASSERT_TRUE(SetControlText(installer.ControlOf("安装目录"), install));
+  ASSERT_TRUE(installer.Click("立即安装2"));
+  HWND box = WaitForBox(installer.pid(), "信息", 60000);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(installer.Page(), 2);
+  ASSERT_NO_FATAL_FAILURE(ExpectNoTabs(installer, 2));
+  PressDialogButtonId(box, IDOK);
+  ASSERT_TRUE(installer.WaitForPage(4, 20000));
+  ASSERT_NO_FATAL_FAILURE(ExpectNoTabs(installer, 4));
+  ASSERT_TRUE(installer.Click("重新安装"));
+  ASSERT_TRUE(installer.WaitForPage(3, 120000)) << "no finish page";
+  ASSERT_NO_FATAL_FAILURE(ExpectNoTabs(installer, 3));
+  EXPECT_TRUE(PathExists(install + "\\converter.exe"));
+
+  RECT before{}, after{};
+  GetWindowRect(main, &before);
+  ASSERT_TRUE(DragBy(main, POINT{60, 330}, 40, 30));
+  ASSERT_TRUE(EndMove());
+  EXPECT_TRUE(WaitUntil([&] {
+    GetWindowRect(main, &after);
+    return after.left == before.left + 40 && after.top == before.top + 30;
+  }, 5000)) << after.left - before.left << "," << after.top - before.top;
+  EXPECT_EQ(installer.Page(), 3);
 }

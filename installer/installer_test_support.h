@@ -15,6 +15,8 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +24,10 @@
 #include "driver/automation.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "foundation/json_document.h"
 #include "foundation/text.h"
 #include "runtime/runtime.h"
+#include "setup/setup_cipher.h"
 #include "tests/test_folder.h"
 #include "tests/wait_until.h"
 
@@ -273,3 +277,51 @@ class InstallerUnderTest {
   UniqueHandle process_;
   DWORD pid_ = 0;
 };
+
+inline std::string UniqueName(const std::string& what) { return what + "-" + std::to_string(GetCurrentProcessId()); }
+
+// A configuration of a product of its own, so that these runs never touch the real product's
+// entry; every key given.
+inline ByteArray Config(const std::string& product, const std::string& installtype, const std::string& urlremote,
+                        const std::string& framework) {
+  JsonDocument document = JsonDocument::NewObject();
+  const std::pair<const char*, std::string> members[] = {
+      {"softname", product},    {"softversion", "1.0"},       {"urlremote", urlremote},
+      {"urlfull", "https://offline.example/"}, {"framework", framework}, {"mainfile", "converter.exe"},
+      {"installtype", installtype}, {"companyname", "测试"},  {"companyurl", "https://company.example/"},
+      {"protocol", "https://agreement.example/"},
+  };
+  for (const auto& [name, value] : members) document.SetTextA(name, value);
+  return EncryptText(document.ToTextA(), SetupPassword());
+}
+
+// Removes what an installation of a test product leaves outside its folder.
+class TestProduct {
+ public:
+  TestProduct() : name_(UniqueName("青禾测试")) {}
+  ~TestProduct() {
+    for (const char* prefix : {"SOFTWARE\\WOW6432Node\\", "SOFTWARE\\"}) {
+      std::wstring key = Wide(std::string(prefix) + "Microsoft\\Windows\\CurrentVersion\\Uninstall\\QingHe" + name_);
+      RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+      RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+    }
+    DeleteFileW(Wide(SpecialFolder(CSIDL_PROGRAMS) + "\\" + name_ + ".lnk").c_str());
+    DeleteFileW(Wide(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + name_ + ".lnk").c_str());
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// Starts the test build with the configuration, agrees, and sets the install folder from the
+// custom page, then starts the install.
+inline void StartInstall(InstallerUnderTest& installer, const std::string& folder) {
+  ASSERT_TRUE(installer.Start());
+  ASSERT_NE(installer.WaitForForm("InstallerMainWindow"), nullptr);
+  ASSERT_TRUE(installer.Click("许可协议"));
+  ASSERT_TRUE(installer.Click("自定义安装"));
+  ASSERT_TRUE(installer.WaitForPage(1, 10000));
+  ASSERT_TRUE(SetControlText(installer.ControlOf("安装目录"), folder));
+  ASSERT_TRUE(installer.Click("立即安装2"));
+}

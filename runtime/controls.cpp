@@ -128,6 +128,11 @@ void ShapeFrameBox(HWND window, int width, int height) {
   SetWindowRgn(window, band, TRUE);   // the window owns the region now
 }
 
+bool IsTabPage(HWND window) {
+  ControlState* parent = ControlOfHwnd(GetParent(window));
+  return parent && parent->def.kind == ControlKind::TabControl;
+}
+
 // The runtime's own classes share one procedure: paint, answer WM_PRINTCLIENT (the picture box of
 // the controls library asks its parent for its background that way), and pass notifications from
 // controls inside a container on to the form that handles them.
@@ -148,6 +153,18 @@ LRESULT CALLBACK OwnClassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (control && control->def.kind == ControlKind::AnimationBox) return HTTRANSPARENT;
       break;
     }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      // A press on a tab page where it shows no control is the tab control's (a window drags by
+      // its page area).
+      if (!ControlOfHwnd(window) && IsTabPage(window)) {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        MapWindowPoints(window, GetParent(window), &at, 1);
+        return SendMessageA(GetParent(window), message, wParam, MAKELPARAM(at.x, at.y));
+      }
+      break;
     case WM_SIZE: {
       ControlState* control = ControlOfHwnd(window);
       if (control && control->def.kind == ControlKind::AnimationBox) ShapeFrameBox(window, LOWORD(lParam), HIWORD(lParam));
@@ -210,7 +227,7 @@ WindowKind KindFor(const ControlDef& def) {
     case ControlKind::ComboBox:
       return {"COMBOBOX", static_cast<DWORD>((def.dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN) | WS_VSCROLL | WS_TABSTOP), 0};
     case ControlKind::ProgressBar: return {PROGRESS_CLASSA, 0, 0};
-    case ControlKind::TabControl: return {WC_TABCONTROLA, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0};
+    case ControlKind::TabControl: return {WC_TABCONTROLA, WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TCS_FOCUSNEVER, 0};
     case ControlKind::AnimationBox: return {kFrameClass, 0, 0};
     case ControlKind::ListBox:
       return {WC_LISTVIEWA, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP, 0};
@@ -238,6 +255,9 @@ void SetHover(ControlState& control, bool hover) {
   if (control.def.kind == ControlKind::ImageButton) InvalidateRect(control.window, nullptr, FALSE);
 }
 
+// A tab control never sees the mouse: its own procedure would switch to the tab under a press.
+bool PassesPress(ControlKind kind) { return kind != ControlKind::TabControl; }
+
 int ButtonOf(UINT message) {
   switch (message) {
     case WM_RBUTTONDOWN:
@@ -263,7 +283,7 @@ LRESULT CALLBACK InputSubclass(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-      LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      LRESULT result = PassesPress(kind) ? DefSubclassProc(window, message, wParam, lParam) : 0;
       if (!(control = ControlOfHwnd(window, &form))) return result;
       if (message == WM_LBUTTONDOWN) control->pressed = true;
       Raise(form, control, kind == ControlKind::Hyperlink ? EventKind::LinkButtonDown : EventKind::MouseDown, event);
@@ -272,7 +292,7 @@ LRESULT CALLBACK InputSubclass(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-      LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      LRESULT result = PassesPress(kind) ? DefSubclassProc(window, message, wParam, lParam) : 0;
       if (!(control = ControlOfHwnd(window, &form))) return result;
       bool click = message == WM_LBUTTONUP && control->pressed && OwnsClick(kind);
       control->pressed = false;
@@ -288,6 +308,10 @@ LRESULT CALLBACK InputSubclass(HWND window, UINT message, WPARAM wParam, LPARAM 
       }
       return result;
     }
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+      if (!PassesPress(kind)) return 0;
+      break;
     case WM_MOUSEMOVE:
       if (!control->hover) TrackLeave(window);
       SetHover(*control, true);
@@ -334,13 +358,14 @@ void MakeTabPages(ControlState& control) {
     item.pszText = const_cast<char*>(caption.c_str());
     SendMessageA(control.window, TCM_INSERTITEMA, static_cast<WPARAM>(page++), reinterpret_cast<LPARAM>(&item));
   }
+  // The program switches the pages; the user never sees or clicks a tab: every page covers the
+  // whole control, tab strip included.
   RECT area;
   GetClientRect(control.window, &area);
-  TabCtrl_AdjustRect(control.window, FALSE, &area);
   for (size_t i = 0; i < control.def.items.size(); ++i) {
     HWND pageWindow = CreateWindowExA(0, kContainerClass, "", WS_CHILD | WS_CLIPCHILDREN | (i == 0 ? WS_VISIBLE : 0),
-                                      area.left, area.top, area.right - area.left, area.bottom - area.top,
-                                      control.window, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                      0, 0, area.right, area.bottom, control.window, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
     control.pages.push_back(pageWindow);
   }
 }
@@ -358,10 +383,13 @@ void FillList(ControlState& control) {
   }
 }
 
+// A list with items starts on its first one, as users expect of a drop-down list: nothing shown
+// would leave a run reading no choice. Forms that want another item select it when created.
 void FillCombo(ControlState& control) {
   for (const std::string& item : control.def.items) {
     SendMessageA(control.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
   }
+  if (!control.def.items.empty()) SendMessageA(control.window, CB_SETCURSEL, 0, 0);
 }
 
 void LoadPictures(ControlState& control) {

@@ -3,6 +3,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +54,37 @@ DWORD FormWindowStyle(FormStyle style) {
   return WS_OVERLAPPEDWINDOW;
 }
 
+// Where a top-level form opens, as Windows programs open: centred on its owner when it has one,
+// otherwise on the work area of the screen (what the task bar leaves free); kept inside that work
+// area where it fits.
+POINT CentredPlace(HWND owner, SIZE size) {
+  HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
+                           : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  RECT work = GetMonitorInfoA(monitor, &info) ? info.rcWork : RECT{};
+  if (IsRectEmpty(&work)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  RECT around = work;
+  if (owner && !IsIconic(owner)) GetWindowRect(owner, &around);
+  POINT place{around.left + (around.right - around.left - size.cx) / 2,
+              around.top + (around.bottom - around.top - size.cy) / 2};
+  place.x = std::max(std::min(place.x, work.right - size.cx), work.left);
+  place.y = std::max(std::min(place.y, work.bottom - size.cy), work.top);
+  return place;
+}
+
+SIZE WindowSize(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
+POINT WindowPlace(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  return POINT{outer.left, outer.top};
+}
+
 ControlState* ControlById(FormState* form, int id) {
   auto found = form->controls.find(id);
   return found == form->controls.end() ? nullptr : found->second.get();
@@ -101,14 +133,6 @@ LRESULT OnNotify(FormState* form, LPARAM lParam) {
   const auto* header = reinterpret_cast<const NMHDR*>(lParam);
   ControlState* control = ControlById(form, static_cast<int>(header->idFrom));
   if (!control) return 0;
-  if (control->def.kind == ControlKind::TabControl && header->code == TCN_SELCHANGE) {
-    int page = TabCtrl_GetCurSel(control->window);
-    for (size_t i = 0; i < control->pages.size(); ++i) {
-      ShowWindow(control->pages[i], static_cast<int>(i) == page ? SW_SHOW : SW_HIDE);
-    }
-    Raise(form, control, EventKind::SelectionChanged);
-    return 0;
-  }
   if (control->def.kind != ControlKind::ListBox) return 0;
   Event event;
   switch (header->code) {
@@ -369,9 +393,9 @@ FormRef LoadForm(const FormDef& def, HWND owner) {
   if (def.backColor != kNoColor) form->backBrush.reset(CreateSolidBrush(def.backColor));
   form->font = MakeFont(def.font, def.fontSize, false);
 
-  HWND window = CreateWindowExA(0, kFormClass, def.caption.c_str(), FormWindowStyle(def.style), CW_USEDEFAULT,
-                                CW_USEDEFAULT, def.width, def.height, owner, nullptr, GetModuleHandleA(nullptr),
-                                nullptr);
+  POINT place = def.style == FormStyle::Child ? POINT{0, 0} : CentredPlace(owner, SIZE{def.width, def.height});
+  HWND window = CreateWindowExA(0, kFormClass, def.caption.c_str(), FormWindowStyle(def.style), place.x, place.y,
+                                def.width, def.height, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!window) {
     lastLoadError = def.name + ": window not created";
     return {};
@@ -393,6 +417,13 @@ FormRef LoadForm(const FormDef& def, HWND owner) {
   // the runtime knew it, so no size message raised the event.
   Raise(&state, nullptr, EventKind::Resized);
   if (!FindForm(serial)) return {};
+  // A handler that gave the window another size is centred again for it; one that placed the
+  // window itself keeps its place.
+  POINT now = WindowPlace(window);
+  if (def.style != FormStyle::Child && now.x == place.x && now.y == place.y) {
+    POINT centred = CentredPlace(owner, WindowSize(window));
+    SetWindowPos(window, nullptr, centred.x, centred.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   // Named only now, so that a driver that finds the form also finds all of its controls.
   TagWindowWithName(window, def.name);
   if (def.style != FormStyle::Child) ShowWindow(window, SW_SHOW);

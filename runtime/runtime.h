@@ -143,4 +143,12 @@ bool RunOnUiThread(std::function<void()> work);
 // way); the UI thread must be taking messages. False when it could not be run.
 bool CallOnUiThread(const std::function<void()>& work);
 UniqueHandle StartWorker(std::function<void()> work);
+// Runs work on a worker thread while the calling UI thread goes on taking window messages, so that
+// the windows paint and answer; returns when the work has ended. show runs on this thread at least
+// every 100 ms and once more at the end, to show what the worker published (atomics or a locked
+// record); the worker itself touches no control. When the program begins to end (its last window
+// went, a quit waits) no more messages are taken and ending runs, again every 100 ms until the work
+// has ended, to ask the work to stop. False when the program is ending.
+bool RunWhileAnswering(const std::function<void()>& work, const std::function<void()>& show = {},
+                       const std::function<void()>& ending = {});
 void SetRuntimeErrorReporter(void (*reporter)(const std::string&));   // default: an error box

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -50,8 +51,18 @@ void CloseDuringDoEvents(Event& event) {
   seen.last.y = FormAlive(event.form) ? 0 : 1;
 }
 
+// A created handler that sizes its window, as the installer's does, and one that places it.
+void Resize(Event& event) {
+  SetWindowPos(FormWindow(event.form), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void Place(Event& event) {
+  SetWindowPos(FormWindow(event.form), nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void RegisterTestHandlers() {
   ClearHandlers();
+  RegisterHandler("Test_Resize", Resize);
+  RegisterHandler("Test_Place", Place);
   RegisterHandler("Test_Created", OnCreated);
   RegisterHandler("Test_Record", Record);
   RegisterHandler("Test_KeepOpen", KeepOpen);
@@ -146,6 +157,100 @@ TEST_F(Runtime, CreatedRunsBeforeTheFormIsShown) {
   EXPECT_EQ(FormOfWindow(FormWindow(form)), form);
 }
 
+RECT WorkArea() {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+// The distances from each side of the window to the same side of the rectangle around it.
+std::vector<LONG> Margins(HWND window, const RECT& around) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  return {outer.left - around.left, around.right - outer.right, outer.top - around.top, around.bottom - outer.bottom};
+}
+
+void ExpectCentred(HWND window, const RECT& around, const char* what) {
+  std::vector<LONG> m = Margins(window, around);
+  EXPECT_LE(std::abs(m[0] - m[1]), 1) << what << ": " << m[0] << " left, " << m[1] << " right";
+  EXPECT_LE(std::abs(m[2] - m[3]), 1) << what << ": " << m[2] << " above, " << m[3] << " below";
+}
+
+// Top-level forms open centred on the screen's work area, in the size their created handler
+// gave them; an owned form centres on its owner, unless its handler placed it.
+TEST_F(Runtime, TopLevelFormsOpenCentred) {
+  for (FormStyle style : {FormStyle::Captioned, FormStyle::Popup, FormStyle::Dialog}) {
+    FormDef def = TestForm();
+    def.style = style;
+    FormRef form = LoadForm(def);
+    ASSERT_TRUE(form);
+    ExpectCentred(FormWindow(form), WorkArea(), "own");
+    DestroyForm(form);
+  }
+  FormDef sized = TestForm();
+  sized.events.push_back({EventKind::Created, "Test_Resize"});
+  FormRef owner = Load(sized);
+  ASSERT_TRUE(owner);
+  ExpectCentred(FormWindow(owner), WorkArea(), "resized when created");
+  SetWindowPos(FormWindow(owner), nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT ownerPlace{};
+  GetWindowRect(FormWindow(owner), &ownerPlace);
+  FormDef dialog = TestForm();
+  dialog.style = FormStyle::Dialog;
+  dialog.width = 200;
+  dialog.height = 120;
+  FormRef owned = LoadForm(dialog, FormWindow(owner));
+  ASSERT_TRUE(owned);
+  ExpectCentred(FormWindow(owned), ownerPlace, "owned");
+  DestroyForm(owned);
+  FormDef placed = TestForm();
+  placed.events.push_back({EventKind::Created, "Test_Place"});
+  FormRef own = LoadForm(placed, FormWindow(owner));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(Margins(FormWindow(own), RECT{}), (std::vector<LONG>{7, -7 - 400, 9, -9 - 300}));
+  DestroyForm(own);
+}
+
+// The pages of a tab control cover it whole: no tab shows, a press on a page's free area is the
+// tab control's (a window drags by it) and never switches the page, also where a tab lay.
+TEST_F(Runtime, TabPagesHideTheTabsAndPressesKeepThePage) {
+  FormDef def = TestForm();
+  def.controls[10].events = {{EventKind::MouseDown, "Test_Record"}};
+  FormRef form = Load(def);
+  ASSERT_TRUE(form);
+  Ctl tab = Control(form, "选择夹1");
+  HWND tabWindow = ControlWindow(tab);
+  RECT whole{};
+  GetClientRect(tabWindow, &whole);
+  for (int page : {0, 1}) {
+    SetTabPage(tab, page);
+    HWND shown = nullptr;
+    for (HWND child = GetWindow(tabWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (IsWindowVisible(child)) shown = child;
+    }
+    ASSERT_NE(shown, nullptr);
+    RECT pageRect{};
+    GetWindowRect(shown, &pageRect);
+    MapWindowPoints(nullptr, tabWindow, reinterpret_cast<POINT*>(&pageRect), 2);
+    EXPECT_TRUE(EqualRect(&pageRect, &whole)) << page;
+    // Where the first two tabs lay, and in the page's middle, on the page and on the tab control
+    // itself: the tab control raises the press and keeps its page.
+    for (HWND target : {shown, tabWindow}) {
+      for (POINT at : {POINT{12, 8}, POINT{50, 8}, POINT{60, 40}}) {
+        seen = Seen{};
+        SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        SendMessageA(target, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        DoEvents();
+        EXPECT_EQ(GetTabPage(tab), page) << at.x << "," << at.y;
+        ASSERT_FALSE(seen.kinds.empty());
+        EXPECT_EQ(seen.kinds[0], EventKind::MouseDown);
+        EXPECT_EQ(seen.last.sender, tab);
+      }
+    }
+  }
+}
+
 TEST_F(Runtime, ResizedFollowsCreatedOnceBeforeTheFormIsShown) {
   FormDef def = TestForm();
   def.events.push_back({EventKind::Resized, "Test_Created"});
@@ -210,6 +315,7 @@ TEST_F(Runtime, PropertiesReadBackWhatWasWritten) {
   SetEnabled(label, false);
   EXPECT_FALSE(IsEnabled(label));
 
+  EXPECT_EQ(ComboGetIndex(combo), 0);   // a list with items starts on its first one
   ComboAddItems(combo, "BMP,TIF");
   EXPECT_EQ(ComboItemText(combo, 3), "TIF");
   ComboSetIndex(combo, 1);
@@ -365,6 +471,56 @@ TEST_F(Runtime, WritesFromAWorkerHappenOnTheUiThread) {
   EXPECT_EQ(GetProgress(bar), 77);
   EXPECT_EQ(GetText(label), "来自线程");
   EXPECT_EQ(GetTabPage(tab), 1);
+}
+
+// The work runs on another thread while this one goes on taking messages: a click posted meanwhile
+// is handled before the work ends, and what the worker publishes is shown along the way and once
+// more at the end.
+TEST_F(Runtime, WorkOffTheUiThreadLeavesTheWindowAnswering) {
+  FormRef form = Load();
+  Ctl button = Control(form, "按钮1");
+  std::atomic<int> step{0};
+  std::atomic<bool> clickSeen{false};
+  DWORD workedOn = 0;
+  int shows = 0, lastShown = -1;
+  bool goesOn = RunWhileAnswering(
+      [&] {
+        workedOn = GetCurrentThreadId();
+        PostMessageA(ControlWindow(button), BM_CLICK, 0, 0);
+        // Until the UI thread has handled the click: it takes messages while the work goes on.
+        for (int i = 0; i < 500 && !clickSeen; ++i) Sleep(10);
+        step = 2;
+      },
+      [&] {
+        ++shows;
+        lastShown = step;
+        if (!seen.kinds.empty()) clickSeen = true;
+      });
+  EXPECT_TRUE(goesOn);
+  EXPECT_NE(workedOn, GetCurrentThreadId());
+  EXPECT_TRUE(clickSeen);
+  EXPECT_GE(shows, 1);
+  EXPECT_EQ(lastShown, 2);
+}
+
+// A quit arriving during the work (the last window went): no more messages are taken, ending asks
+// the work to stop, and the quit is left for the main loop.
+TEST(RuntimeServices, AQuitDuringTheWorkAsksItToStop) {
+  DWORD ui = GetCurrentThreadId();
+  std::atomic<bool> stop{false};
+  bool stopped = false;
+  bool goesOn = RunWhileAnswering(
+      [&] {
+        PostThreadMessageA(ui, WM_QUIT, 7, 0);
+        for (int i = 0; i < 1000 && !stop; ++i) Sleep(10);
+        stopped = stop;
+      },
+      {}, [&] { stop = true; });
+  EXPECT_FALSE(goesOn);
+  EXPECT_TRUE(stopped);
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 7u);
 }
 
 // A worker's reads are made on the UI thread, after the writes it queued before them.

@@ -38,6 +38,12 @@ DWORD WINAPI WorkerEntry(void* parameter) {
   return 0;
 }
 
+// A quit waits for the program's main loop: the program is ending.
+bool QuitWaiting() {
+  MSG message;
+  return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
 void RunExitRoutineOnce() {
   if (exitRoutine && !exitRoutineRan.exchange(true)) exitRoutine();
 }
@@ -160,4 +166,34 @@ UniqueHandle StartWorker(std::function<void()> work) {
   UniqueHandle thread(CreateThread(nullptr, 0, WorkerEntry, queued.get(), 0, nullptr));
   if (thread) queued.release();   // the thread owns it now
   return thread;
+}
+
+bool RunWhileAnswering(const std::function<void()>& work, const std::function<void()>& show,
+                       const std::function<void()>& ending) {
+  constexpr DWORD kLookMs = 100;
+  auto showNow = [&show] {
+    if (show) show();
+  };
+  UniqueHandle worker = StartWorker(work);
+  if (!worker) {
+    // No thread to be had: the work is done here, as it was before there were workers.
+    work();
+    showNow();
+    return !QuitWaiting();
+  }
+  HANDLE thread = worker.get();
+  bool endingSeen = false;
+  for (;;) {
+    if (endingSeen) {
+      if (ending) ending();
+      if (WaitForSingleObject(thread, kLookMs) == WAIT_OBJECT_0) break;
+      continue;
+    }
+    if (MsgWaitForMultipleObjects(1, &thread, FALSE, kLookMs, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+    DoEvents();
+    showNow();
+    endingSeen = QuitWaiting();
+  }
+  showNow();
+  return !endingSeen;
 }

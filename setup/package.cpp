@@ -63,25 +63,40 @@ std::wstring FileParentOf(const std::string& path) {
 // True when the entry wrote something that is the installer's own to remove later: a file it
 // wrote, or a folder that was not there before (one that was may hold the user's files). Nothing
 // is written through a link or junction on the way, which could lead the elevated installer's
-// writes out of both folders. Once a file has landed, its folder is held (as long as the next
-// files go there too) after a check of the open folder itself, so that the files after it need
-// neither the path checks nor the making of the folder.
+// writes out of both folders. A file's folder is held (as long as the next files go there too)
+// and checked as opened before the first of its files is written, so that the files after it
+// need neither the path checks nor the making of the folder.
 bool ExtractEntry(ZipReader& archive, int index, const std::string& path, const std::string& installFolder,
                   const std::string& tempFolder, HeldFolder& parent) {
   bool folder = EndsWithBackslash(path);
-  std::wstring parentPath = folder ? std::wstring() : FileParentOf(path);
-  if (!folder && parent.Holds(parentPath)) return archive.Extract(index, path, parent.PendingFolder());
+  if (!folder && parent.Holds(FileParentOf(path))) return archive.Extract(index, path, parent.PendingFolder());
   if (!IsFolderItself(path, installFolder, tempFolder) && !IsReallyInside(path, installFolder) &&
       !IsReallyInside(path, tempFolder)) {
     return false;
   }
-  bool existed = folder && IsDirectory(path) == 1;
-  if (!archive.Extract(index, path)) return false;
-  if (!folder && (!parent.Hold(parentPath) || (!IsOpenFolderWithin(parent.handle(), installFolder) &&
-                                               !IsOpenFolderWithin(parent.handle(), tempFolder)))) {
-    parent.Release();
+  if (!folder) return HoldFolderOf(path, installFolder, tempFolder, parent) &&
+                      archive.Extract(index, path, parent.PendingFolder());
+  bool existed = IsDirectory(path) == 1;
+  return archive.Extract(index, path) && !existed;
+}
+
+std::string ExtractFrom(ZipReader& archive, const std::string& installFolder, const PackageProgress& progress) {
+  std::string tempFolder = GetTempFolder();
+  std::string list;
+  HeldFolder parent;
+  // Names that differ only in letter case are one file or folder: it is listed once.
+  std::set<std::wstring> listedPaths;
+  int count = archive.EntryCount();
+  for (int i = 1; i <= count; ++i) {
+    std::string path = MapEntryName(archive.EntryName(i - 1), installFolder, tempFolder);
+    bool listed = !path.empty() &&
+                  ExtractEntry(archive, i - 1, SlashesToBackslashes(path), installFolder, tempFolder, parent);
+    progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
+    if (listed && !IsFolderItself(path, installFolder, tempFolder) && listedPaths.insert(ComparablePath(path)).second) {
+      list += path + "\r\n";
+    }
   }
-  return !existed;
+  return SlashesToBackslashes(list);
 }
 
 }  // namespace
@@ -105,30 +120,34 @@ bool IsFolderItself(const std::string& path, const std::string& installFolder, c
   return IsSameFolder(path, installFolder) || IsSameFolder(path, tempFolder);
 }
 
+bool HoldFolderOf(const std::string& file, const std::string& installFolder, const std::string& tempFolder,
+                  HeldFolder& parent) {
+  size_t slash = FindLastBackslash(file);
+  if (slash == std::string::npos || CreateFolderPath(file.substr(0, slash + 1)) != 1 ||
+      !parent.Hold(FileParentOf(file)) ||
+      (!IsOpenFolderWithin(parent.handle(), installFolder) && !IsOpenFolderWithin(parent.handle(), tempFolder))) {
+    parent.Release();
+    return false;
+  }
+  return true;
+}
+
+std::string ExtractPackage(HANDLE package, const std::string& installFolder, const PackageProgress& progress) {
+  progress(0);
+  ZipReader archive;
+  return archive.Open(package) ? ExtractFrom(archive, installFolder, progress) : std::string();
+}
+
 std::string ExtractPackage(const std::string& packagePath, const std::string& installFolder,
                            const PackageProgress& progress) {
   progress(0);
-  std::string tempFolder = GetTempFolder();
   std::string list;
-  ZipReader archive;
-  HeldFolder parent;
-  // Names that differ only in letter case are one file or folder: it is listed once.
-  std::set<std::wstring> listedPaths;
-  if (archive.Open(packagePath)) {
-    int count = archive.EntryCount();
-    for (int i = 1; i <= count; ++i) {
-      std::string path = MapEntryName(archive.EntryName(i - 1), installFolder, tempFolder);
-      bool listed = !path.empty() &&
-                    ExtractEntry(archive, i - 1, SlashesToBackslashes(path), installFolder, tempFolder, parent);
-      progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-      if (listed && !IsFolderItself(path, installFolder, tempFolder) && listedPaths.insert(ComparablePath(path)).second) {
-        list += path + "\r\n";
-      }
-    }
-    archive.Close();
+  {
+    ZipReader archive;
+    if (archive.Open(packagePath)) list = ExtractFrom(archive, installFolder, progress);
   }
   DeleteFileW(std::wstring(AsWide(AnsiToUtf16(packagePath))).c_str());
-  return SlashesToBackslashes(list);
+  return list;
 }
 
 std::string ExtractPackageAndWriteFileList(const std::string& packagePath, const std::string& installFolder,

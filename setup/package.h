@@ -3,9 +3,12 @@
 // in "\".
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 
+#include "foundation/held_folder.h"
 #include "foundation/text.h"
 
 using PackageProgress = std::function<void(int percent)>;
@@ -20,6 +23,14 @@ bool IsFolderItself(const std::string& path, const std::string& installFolder, c
 // Unpacks the package, deletes it and returns the install list (empty when nothing was unpacked).
 std::string ExtractPackage(const std::string& packagePath, const std::string& installFolder,
                            const PackageProgress& progress);
+// Unpacks the package in a file the caller holds open (read access) and returns the install list;
+// the file is the caller's to delete.
+std::string ExtractPackage(HANDLE package, const std::string& installFolder, const PackageProgress& progress);
+// Before the first file that goes into a folder is written: makes the folder of file (a full
+// path) when it is missing and holds it, and keeps holding it only when the folder, as opened,
+// lies in (or is) the install or the temporary folder. False, holding nothing, otherwise.
+bool HoldFolderOf(const std::string& file, const std::string& installFolder, const std::string& tempFolder,
+                  HeldFolder& parent);
 // As ExtractPackage, then writes the enciphered list into installFolder\remover.exe.
 std::string ExtractPackageAndWriteFileList(const std::string& packagePath, const std::string& installFolder,
                                            const PackageProgress& progress);

@@ -321,6 +321,43 @@ TEST_F(PackageTest, AFolderCannotBeSwappedForALinkBetweenTwoOfItsFiles) {
   EXPECT_EQ(TreeOf(install_), (TextArray{"sub\\", "sub\\a.txt", "sub\\b.txt", "sub\\c.txt"})) << "nothing pending left";
 }
 
+// A folder that passed the path check and was swapped for a link before its first file went in
+// (here: a link that no path check saw) gets nothing: the folder is checked as opened, and held,
+// before anything is written into it.
+TEST_F(PackageTest, TheFirstFileOfAFolderGoesOnlyIntoAFolderCheckedAsOpened) {
+  folder_.Write("victim\\keep.txt", "victim's");
+  ASSERT_EQ(CreateFolderPath(install_), 1);
+  FolderLink link(install_ + "\\sub", folder_ / "victim");
+  ASSERT_TRUE(link.made());
+  std::string temp = folder_.MakeFolder("T") + "\\";
+  HeldFolder parent;
+  EXPECT_FALSE(HoldFolderOf(install_ + "\\sub\\x.txt", install_, temp, parent));
+  EXPECT_EQ(parent.handle(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(TreeOf(folder_ / "victim"), TextArray{"keep.txt"});
+
+  std::string real = install_ + "\\real\\deeper";
+  ASSERT_TRUE(HoldFolderOf(real + "\\y.txt", install_, temp, parent));
+  EXPECT_TRUE(parent.Holds(std::wstring(AsWide(AnsiToUtf16(real)))));
+  EXPECT_TRUE(HoldFolderOf(temp + "z.log", install_, temp, parent));
+  parent.Release();
+  EXPECT_EQ(TreeOf(install_ + "\\real"), TextArray{"deeper\\"}) << "made, and nothing pending left";
+}
+
+TEST_F(PackageTest, APackageItsOwnerHoldsOpenIsUnpackedAndLeftToIt) {
+  MakeZip(package_, {{"{app}/a.txt", "a"}, {"{app}/d/b.txt", "b"}});
+  UniqueFile held(CreateFileW(std::wstring(AsWide(AnsiToUtf16(package_))).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  std::vector<int> steps;
+  std::string list = ExtractPackage(held.get(), install_, [&](int percent) { steps.push_back(percent); });
+  EXPECT_EQ(list, install_ + "\\a.txt\r\n" + install_ + "\\d\\b.txt\r\n");
+  EXPECT_EQ(steps, (std::vector<int>{0, 50, 100}));
+  EXPECT_EQ(ReadText(install_ + "\\d\\b.txt"), "b");
+  held.reset();
+  EXPECT_EQ(FileExists(package_), 1);
+  EXPECT_EQ(ExtractPackage(INVALID_HANDLE_VALUE, install_, [](int) {}), "");
+}
+
 TEST_F(PackageTest, FoldersInterleavedAndNestedAreEachMadeAndChecked) {
   folder_.Write("victim\\keep.txt", "victim's");
   ASSERT_EQ(CreateFolderPath(install_ + "\\c"), 1);

@@ -33,6 +33,11 @@ std::string OwnFilePath();
 int DeleteFileAt(const std::string& path);
 int IsDirectoryEmpty(const std::string& folder);
 void ShowMessageWithTimeout(const std::string& caption, const std::string& text, UINT timeout, UINT style);
+std::string SystemFolder();   // no closing "\"; empty when unknown
 std::string SystemCommandInterpreter();
-std::string SelfDeleteParameters(const std::string& fileName);   // empty when unsafe to hand over
+// The interpreter's parameters that delete ownFile (a full path) once it is free; empty when the
+// path cannot be handed over as it is written.
+std::string SelfDeleteParameters(const std::string& ownFile, const std::string& systemFolder);
+// The interpreter's whole environment: SystemRoot only.
+std::wstring SelfDeleteEnvironment();
 [[noreturn]] void DeleteSelfAndExit();

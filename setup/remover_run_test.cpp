@@ -144,6 +144,13 @@ class Installation {
     ASSERT_TRUE(Copy(marker, tempFile_));
     ASSERT_TRUE(Copy(marker, outside_ + "outside.txt"));
 
+    // Where code without elevation may write: a bare "ping" or "cmd" in the self-deletion would run
+    // one of these.
+    plantedRan_ = folder_ / "planted-ran.txt";
+    for (const char* name : {"ping.bat", "ping.cmd", "cmd.bat", "cmd.cmd"}) {
+      folder_.Write(In(name).substr(folder_.path().size()), "@echo ran > \"" + plantedRan_ + "\"\r\n");
+    }
+
     std::string list;
     for (const std::string& line : {In("remover.exe"), In("qhapp.exe"), In("data\\"), In("bin\\tool.dll"),
                                     In("locked.dat"), tempFile_, outside_ + "outside.txt",
@@ -175,7 +182,7 @@ class Installation {
   bool ShortcutsExist() const { return Exists(ProgramsShortcutPath(kProduct)) && Exists(DesktopShortcutPath(kProduct)); }
 
   TestFolder folder_;
-  std::string install_, outside_, tempFile_;
+  std::string install_, outside_, tempFile_, plantedRan_;
   UniqueHandle listedApp_, otherApp_;
   UniqueFile locked_;
 };
@@ -228,6 +235,8 @@ TEST(RemoverProgram, AnswerYesRemovesTheInstallation) {
   EXPECT_GE(GetTickCount() - shown, 2500u);
 
   EXPECT_TRUE(WaitGone(installation.In("remover.exe"), 5000)) << "the remover deletes itself last";
+  Sleep(2500);   // the interpreter's ping after the deletion
+  EXPECT_FALSE(Exists(installation.plantedRan_)) << "a program planted in the remover's folder ran";
   EXPECT_FALSE(installation.KeyExists());
   EXPECT_FALSE(Exists(ProgramsShortcutPath(kProduct)));
   EXPECT_FALSE(Exists(DesktopShortcutPath(kProduct)));

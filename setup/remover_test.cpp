@@ -87,21 +87,41 @@ TEST(RemoverQuestion, NamesTheProduct) {
   EXPECT_EQ(RemoverProductName[40], '\0');
 }
 
-TEST(RemoverSelfDelete, SystemInterpreterAndFileNameOnly) {
+TEST(RemoverSelfDelete, EveryProgramByItsFullPathInTheSystemFolder) {
   wchar_t system[MAX_PATH];
-  std::wstring folder(system, GetSystemDirectoryW(system, MAX_PATH));
-  EXPECT_EQ(SystemCommandInterpreter(), Utf16ToAnsi(WideTextToBytes(folder.c_str())) + "\\cmd.exe");
+  std::string folder = Utf16ToAnsi(WideTextToBytes(std::wstring(system, GetSystemDirectoryW(system, MAX_PATH)).c_str()));
+  EXPECT_EQ(SystemFolder(), folder);
+  EXPECT_EQ(SystemCommandInterpreter(), folder + "\\cmd.exe");
+  const std::string sys = "C:\\Windows\\system32";
+  const std::string loop = "/d /v:off /c for /l %i in (1,1,30) do (if exist ";
+  const std::string ping = " & \"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1))";
   struct Case {
-    const char* name;
-    const char* parameters;
-  } cases[] = {{"remover.exe",
-                "/d /c for /l %i in (1,1,30) do (if exist \"remover.exe\" (del \"remover.exe\" & ping -n 2 127.0.0.1))"},
-               {"卸载 & 程序^(1).exe", "/d /c for /l %i in (1,1,30) do (if exist \"卸载 & 程序^(1).exe\" "
-                                     "(del \"卸载 & 程序^(1).exe\" & ping -n 2 127.0.0.1))"},
-               {"a%TEMP%.exe", ""},
-               {"a!x!.exe", ""},
-               {"", ""}};
-  for (const Case& c : cases) EXPECT_EQ(SelfDeleteParameters(c.name), c.parameters) << c.name;
+    std::string own;
+    bool handedOver;
+  } cases[] = {
+      {"C:\\P\\remover.exe", true},
+      {"D:\\卸载 & 程序^(1)\\a!x!.exe", true},
+      {"C:\\安装 %TEMP% 100%\\青禾\\remover.exe", true},   // a variable the interpreter is not given
+      {"C:\\a%PATH%b\\remover.exe", false},
+      {"C:\\a%systemroot%\\remover.exe", false},
+      {"C:\\a%CD:~0,2%\\remover.exe", false},
+      {"C:\\%=C:%\\remover.exe", false},
+      {"C:\\100%idle\\remover.exe", false},   // the loop's variable
+      {"C:\\a%~dp0\\remover.exe", false},
+      {"C:\\a%%b\\remover.exe", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    std::string quoted = "\"" + c.own + "\"";
+    std::string expected = c.handedOver ? loop + quoted + " (del " + quoted + ping : "";
+    EXPECT_EQ(SelfDeleteParameters(c.own, sys), expected) << c.own;
+  }
+  EXPECT_EQ(SelfDeleteParameters("C:\\P\\remover.exe", ""), "");
+  EXPECT_EQ(SelfDeleteParameters("C:\\P\\remover.exe", "C:\\%PATH%"), "");
+
+  wchar_t windows[MAX_PATH];
+  std::wstring root(windows, GetSystemWindowsDirectoryW(windows, MAX_PATH));
+  EXPECT_EQ(SelfDeleteEnvironment(), L"SystemRoot=" + root + std::wstring(2, L'\0'));
 }
 
 class RemoveListedPathsTest : public testing::Test {

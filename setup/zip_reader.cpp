@@ -51,7 +51,20 @@ bool ZipReader::Open(const std::string& archivePath) {
   ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   zlib_filefunc64_def functions;
   FillBufferedZipReading(&functions);
-  archive_.reset(unzOpen2_64(wide.c_str(), &functions));
+  return OpenWith(wide.c_str(), functions, size);
+}
+
+bool ZipReader::Open(HANDLE archiveFile) {
+  Close();
+  LARGE_INTEGER size;
+  if (archiveFile == INVALID_HANDLE_VALUE || !GetFileSizeEx(archiveFile, &size)) return false;
+  zlib_filefunc64_def functions;
+  FillBufferedZipReadingOfHandle(&functions);
+  return OpenWith(&archiveFile, functions, static_cast<ULONGLONG>(size.QuadPart));
+}
+
+bool ZipReader::OpenWith(const void* source, zlib_filefunc64_def& functions, ULONGLONG size) {
+  archive_.reset(unzOpen2_64(source, &functions));
   unz_global_info64 info;
   if (!archive_ || unzGetGlobalInfo64(archive_.get(), &info) != UNZ_OK || info.number_entry > size / kCentralRecordSize ||
       HasOverlappingEntries(archive_.get())) {

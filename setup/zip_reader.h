@@ -15,6 +15,8 @@ class ZipReader {
  public:
   // Fails for an archive whose entry count cannot fit in its size, or whose entries share bytes.
   bool Open(const std::string& archivePath);
+  // The archive in a file the caller holds open (with read access) until Close.
+  bool Open(HANDLE archiveFile);
   int EntryCount();
   std::string EntryName(int index);   // code-page-936 text, "/" separators as stored
   // A folder entry makes the folder and its parents; a file entry makes its parent folders and
@@ -26,6 +28,7 @@ class ZipReader {
   void Close();
 
  private:
+  bool OpenWith(const void* source, zlib_filefunc64_def& functions, ULONGLONG size);
   bool GoTo(int index);
   bool WriteCurrentEntry(const unz_file_info64& info, PendingFile& file);
 

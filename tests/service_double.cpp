@@ -11,7 +11,7 @@ std::string JsonText(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-ServiceAnswer ServiceAnswer::Json(const std::string& utf8Json) { return {200, EncodeServiceReply(utf8Json)}; }
+ServiceAnswer ServiceAnswer::Json(const std::string& utf8Json) { return {200, EncodeServiceReply(utf8Json), ""}; }
 
 ServiceAnswer ServiceAnswer::Flag(const std::string& flag) {
   return Json("{" + JsonText(QH_UPDATE_FLAG_MEMBER) + ":" + flag + "}");
@@ -23,12 +23,16 @@ ServiceAnswer ServiceAnswer::UpdateOffer(const std::string& version, const std::
               ",\"updateurl\":" + JsonText(packageUrl) + ",\"forceupdate\":" + JsonText(forceUpdate) + "}");
 }
 
-ServiceAnswer ServiceAnswer::Raw(int status, const std::string& body) { return {status, body}; }
+ServiceAnswer ServiceAnswer::Raw(int status, const std::string& body) { return {status, body, ""}; }
+
+ServiceAnswer ServiceAnswer::Redirect(const std::string& location) { return {302, "", "Location: " + location + "\r\n"}; }
 
 ServiceDouble::ServiceDouble(ServiceAnswer answer)
     : answer_(std::move(answer)), server_([this](const ReceivedRequest& request) { return Answer(request); }) {}
 
-std::string ServiceDouble::BaseAddress() const { return server_.Url("/"); }
+std::string ServiceDouble::BaseAddress() const { return HttpsUrl(server_, "/"); }
+
+std::string ServiceDouble::PlainBaseAddress() const { return server_.Url("/"); }
 
 void ServiceDouble::SetAnswer(ServiceAnswer answer) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -55,7 +59,7 @@ std::vector<ReceivedRequest> ServiceDouble::StartupQueries() const {
 ScriptedResponse ServiceDouble::Answer(const ReceivedRequest& request) {
   std::string target = RequestTarget(request);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (target.rfind(kQueryPath + "?", 0) == 0) return Reply(answer_.status, answer_.body);
+  if (target.rfind(kQueryPath + "?", 0) == 0) return Reply(answer_.status, answer_.body, answer_.extraHeaderLines);
   auto found = files_.find(target);
   return found == files_.end() ? Reply(404, "") : found->second;
 }

@@ -1,4 +1,4 @@
-// The maker's service as tests need it: a loopback HTTP server that answers the converter's
+// The maker's service as tests need it: a loopback HTTP server, reached over HTTPS, that answers the converter's
 // start-up query with a scripted reply and serves any other files a test gives it, and the check
 // that a query carries the code name, version and machine identifier under their keys, in order.
 #pragma once
@@ -15,6 +15,7 @@
 struct ServiceAnswer {
   int status = 200;
   std::string body;   // sent as it is
+  std::string extraHeaderLines;
 
   // A JSON text (UTF-8) encoded as the service encodes its replies.
   static ServiceAnswer Json(const std::string& utf8Json);
@@ -25,13 +26,19 @@ struct ServiceAnswer {
                                    const std::string& forceUpdate);
   // Status and body exactly as given (not encoded).
   static ServiceAnswer Raw(int status, const std::string& body);
+  // A redirect (302) to the address.
+  static ServiceAnswer Redirect(const std::string& location);
 };
 
 class ServiceDouble {
  public:
   explicit ServiceDouble(ServiceAnswer answer);
-  // The base address the converter's test build is given: "http://127.0.0.1:<port>/".
+  // The base address the converter's test build is given: "https://localhost:<front port>/~<port>/",
+  // through the test bed's TLS front with the tests' own certificate authority ("" when the front
+  // does not run).
   std::string BaseAddress() const;
+  // The same server over plain HTTP: "http://127.0.0.1:<port>/".
+  std::string PlainBaseAddress() const;
   // Replaces the answer; for one that names this server's own address, such as an update offer
   // whose package it serves (HttpsUrl(service.server(), "/pack.zip") reaches it over HTTPS).
   void SetAnswer(ServiceAnswer answer);

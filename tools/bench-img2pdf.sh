@@ -3,8 +3,10 @@
 # photos of 1 to 3 MB (20 noisy plasma pictures made with ImageMagick, each used ten times under
 # its own name): all into one PDF, and one PDF per image (img2pdf once per image, as a user runs
 # it for separate files). Both embed the JPEG data unchanged, pages of the images' own size.
-# Ours is image_to_pdf_benchmark_testprog.exe (the x86_64 build, under Wine), the window's page
-# routine and document owner without the window. Every measurement is repeated and the shortest
+# Ours is image_to_pdf_benchmark_testprog.exe (the x86_64 build, under Wine), the window's run
+# without the window. Beside them, the Wine floor of the one-PDF mode: a program that only reads the
+# same JPEG files and writes their bytes into one file under Wine (image_only_pdf_benchmark_testprog
+# copy). Every measurement is repeated and the shortest
 # wall time counts, the tools taking turns so that a passing load falls on both alike.
 #   tools/bench-img2pdf.sh      (after tools/build.sh x86_64-w64-mingw32; QH_BUILD_DIR as for the build)
 # Settings (environment): QH_BENCH_RUNS repetitions (default 3); QH_BENCH_CPUS taskset core list.
@@ -12,11 +14,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QH_BUILD_DIR:-$here/build}/x86_64-w64-mingw32
 prog=$build/converter/image_to_pdf_benchmark_testprog.exe
+copy_prog=$build/converter/image_only_pdf_benchmark_testprog.exe
 state=$build/wine-bench-img2pdf
 runs=${QH_BENCH_RUNS:-3}
 cpus=${QH_BENCH_CPUS:-}
 
-[ -x "$prog" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
+[ -x "$prog" ] && [ -x "$copy_prog" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
 need=()
 command -v img2pdf >/dev/null || need+=(img2pdf)
 command -v convert >/dev/null || need+=(imagemagick)
@@ -54,6 +57,7 @@ timed() {
 }
 ours_one() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$prog" one "$(winpath "$work/list.txt")" "$(winpath "$1")\\"; }
 ours_each() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$prog" each "$(winpath "$work/list.txt")" "$(winpath "$1")\\"; }
+floor_one() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$copy_prog" copy "$(winpath "$work/photos")" "$(winpath "$1/all.pdf")"; }
 img2pdf_one() { "${pin[@]}" img2pdf "${photos[@]}" -o "$1/all.pdf"; }
 img2pdf_each() {
   local p
@@ -61,9 +65,9 @@ img2pdf_each() {
 }
 
 declare -A best size
-for tool in ours_one img2pdf_one ours_each img2pdf_each; do best[$tool]=; done
+for tool in ours_one floor_one img2pdf_one ours_each img2pdf_each; do best[$tool]=; done
 for ((i = 0; i < runs; i++)); do
-  for tool in ours_one img2pdf_one ours_each img2pdf_each; do
+  for tool in ours_one floor_one img2pdf_one ours_each img2pdf_each; do
     rm -rf "$work/out"; mkdir -p "$work/out"
     t=$(timed "$tool" "$work/out")
     files=$(find "$work/out" -name '*.pdf' | wc -l)
@@ -78,10 +82,10 @@ done
 
 echo "cores: $(nproc); load before: $load_before; best of $runs runs"
 echo "input: 200 JPEG files, $input_mb MB"
-printf '%-6s %10s %10s %8s %14s %14s %9s\n' mode ours_s img2pdf_s time% ours_bytes img2pdf_bytes size%
+printf '%-6s %10s %10s %10s %8s %14s %14s %9s\n' mode ours_s floor_s img2pdf_s time% ours_bytes img2pdf_bytes size%
 for mode in one each; do
   o=ours_$mode; m=img2pdf_$mode
-  printf '%-6s %10s %10s %8s %14s %14s %9s\n' "$mode" "${best[$o]}" "${best[$m]}" \
+  printf '%-6s %10s %10s %10s %8s %14s %14s %9s\n' "$mode" "${best[$o]}" "${best[floor_$mode]:--}" "${best[$m]}" \
     "$(awk -v a="${best[$o]}" -v b="${best[$m]}" 'BEGIN { printf "%.1f", 100 * a / b }')" \
     "${size[$o]}" "${size[$m]}" \
     "$(awk -v a="${size[$o]}" -v b="${size[$m]}" 'BEGIN { printf "%.2f", 100 * (a - b) / b }')"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, cross-builds the third-party libraries and builds the project for
 # the given triplets (default: both). Build trees: $QH_BUILD_DIR/<triplet> (default ./build);
-# QH_JOBS sets the number of parallel compile jobs (default: all cores).
+# QH_JOBS sets the number of parallel compile jobs (default: all cores); QH_TARGETS names the CMake
+# targets to build (default: all, test programs included).
 #   tools/build.sh [i686-w64-mingw32] [x86_64-w64-mingw32]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,5 +48,7 @@ for t in "${triplets[@]}"; do
   cmake -S "$here" -B "$build_root/$t" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-$t.cmake" \
     -DCMAKE_BUILD_TYPE=$type -DQH_DEPS_PREFIX="${prefix[$t]}" \
     -DQH_MUPDF_PREFIX="${mupdf[$t]}" -DQH_QPDF_PREFIX="${qpdf[$t]}" > /dev/null
-  cmake --build "$build_root/$t" -j "${QH_JOBS:-$(nproc)}"
+  targets=()
+  for target in ${QH_TARGETS:-}; do targets+=(--target "$target"); done
+  cmake --build "$build_root/$t" -j "${QH_JOBS:-$(nproc)}" "${targets[@]}"
 done

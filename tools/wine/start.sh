@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
 # Sets up the Wine bed in $1 and starts its display and wine server, which stay up until stop.sh.
-#   start.sh STATE [--use-display]   (--use-display: the caller's $DISPLAY instead of a new Xvfb)
+#   start.sh STATE [--use-display] [--hold-desktop PROGRAM]
+#     --use-display: the caller's $DISPLAY instead of a new Xvfb
+#     --hold-desktop: PROGRAM (tests/desktop_holder.cpp) opens the desktop and keeps it open until
+#       stop.sh, so that no test process starts the desktop process with its own output
 set -eu
 state=$1
+shift
+use_display=0
+holder=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --use-display) use_display=1 ;;
+    --hold-desktop) holder=$2; shift ;;
+    *) echo "start.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 here=$(dirname "$0")
 mkdir -p "$state/home" "$state/locale"
+state=$(cd "$state" && pwd)
 . "$here/env.sh"
 
 if [ ! -d "$state/locale/zh_CN.UTF-8" ]; then
@@ -15,7 +30,7 @@ fi
 "$here/stop.sh" "$state" >/dev/null 2>&1 || true
 
 rm -f "$state/display"
-if [ "${2:-}" = --use-display ] && [ -n "${DISPLAY:-}" ]; then
+if [ "$use_display" -eq 1 ] && [ -n "${DISPLAY:-}" ]; then
   # Show the programs on the caller's own display; nothing to start or stop for it.
   echo "$DISPLAY" > "$state/display"
 else
@@ -49,5 +64,14 @@ if [ "$fresh" -eq 1 ]; then
       mkdir -p "$link"
     fi
   done
+fi
+if [ -n "$holder" ]; then
+  rm -f "$state/desktop-ready"
+  setsid "$QH_WINE" "$holder" "Z:${state//\//\\}\\desktop-ready" </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 1 300); do
+    [ -e "$state/desktop-ready" ] && break
+    sleep 0.1
+  done
+  [ -e "$state/desktop-ready" ] || { echo "the desktop did not open" >&2; exit 1; }
 fi
 echo "wine test bed ready on display :$(cat "$state/display")"
