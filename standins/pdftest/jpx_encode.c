@@ -3,7 +3,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <mupdf/fitz.h>
 #include <openjpeg.h>
+
+// The renderer that these tests link replaces OpenJPEG's allocator with one that allocates through
+// the renderer context the calling thread has lent to OpenJPEG; without one it has nothing to
+// allocate with. The renderer lends its context through these two calls, which its headers do not
+// declare.
+void opj_lock(fz_context* ctx);
+void opj_unlock(fz_context* ctx);
 
 struct Sink {
   unsigned char* data;
@@ -59,6 +67,9 @@ int QhEncodeSolidJ2k(int size, unsigned char red, unsigned char green, unsigned 
                      unsigned char** data, size_t* length) {
   const unsigned char rgb[3] = {red, green, blue};
   struct Sink sink = {NULL, 0, 0};
+  fz_context* renderer = fz_new_context(NULL, NULL, FZ_STORE_UNLIMITED);
+  if (!renderer) return 0;
+  opj_lock(renderer);
   opj_cparameters_t parameters;
   opj_set_default_encoder_parameters(&parameters);
   opj_image_t* image = SolidImage(size, rgb);
@@ -76,6 +87,8 @@ int QhEncodeSolidJ2k(int size, unsigned char red, unsigned char green, unsigned 
   if (stream) opj_stream_destroy(stream);
   if (codec) opj_destroy_codec(codec);
   if (image) opj_image_destroy(image);
+  opj_unlock(renderer);
+  fz_drop_context(renderer);
   if (!ok) {
     free(sink.data);
     return 0;
