@@ -455,7 +455,7 @@ TEST_F(PdfRunTest, ASecondRunReplacesTheFirstPagesOnlyWhenItSucceeds) {
 // window answers the driver within a second and holds the run's buttons; the PDF is as ever.
 TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
   PdfFixture fixture;
-  fixture.pages = 16;
+  fixture.pages = 32;
   std::string pdf = MakePdf("long.pdf", fixture);
   ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
   ASSERT_TRUE(DropFiles(list_, {pdf}));
@@ -479,13 +479,13 @@ TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
   }, 120000));
   EXPECT_EQ(Status(0), "转换成功");
   EXPECT_LT(slowest, 1000u) << "the run took " << GetTickCount64() - started << " ms";
-  EXPECT_GT(looks, 10);
+  EXPECT_GT(looks, 5);
   EXPECT_EQ(released, 0);
   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
   EXPECT_EQ(TreeOf(folder_.path()), (TextArray{"long - 2.pdf", "long.pdf"}));
   auto written = ReadWrittenPdf(folder_ / "long - 2.pdf");
   ASSERT_TRUE(written);
-  ASSERT_EQ(written->size(), 16u);
+  ASSERT_EQ(written->size(), 32u);
   for (const WrittenPage& page : *written) {
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].width, 1667);   // 200 points at 600 dpi

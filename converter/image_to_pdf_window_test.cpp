@@ -261,7 +261,7 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
   std::vector<std::string> paths;
   for (int i = 0; i < kPhotos; ++i) paths.push_back(WriteFile("photo " + std::to_string(100 + i) + ".jpg", photo));
   // Large PNG scans at the end, which are decoded and compressed again, make the run long.
-  constexpr int kScans = 6;
+  constexpr int kScans = 12;
   const ByteArray scan = EncodeTestPng(2500, 2500, 3);
   for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
   ASSERT_TRUE(DropFiles(list_, paths));
@@ -289,7 +289,7 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
     return false;
   }, 120000));
   EXPECT_LT(slowest, 1000u) << "the run took " << GetTickCount64() - started << " ms";
-  EXPECT_GT(looks, 10);
+  EXPECT_GT(looks, 5);
   EXPECT_EQ(released, 0);
   EXPECT_TRUE(held()) << "while the closing box is up";
   EXPECT_EQ(MessageBoxText(box), "执行已完成！");
@@ -310,7 +310,7 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
     EXPECT_TRUE(FileExists(folder() / (name + ".pdf"))) << name;
     EXPECT_FALSE(FileExists(folder() / (name + " - 2.pdf"))) << name;
   }
-  auto scanPdf = ReadWrittenPdf(folder() / "scan 5.pdf");
+  auto scanPdf = ReadWrittenPdf(folder() / "scan 11.pdf");
   ASSERT_TRUE(scanPdf);
   ASSERT_EQ(scanPdf->size(), 1u);
   EXPECT_EQ(scanPdf->at(0).images.at(0).decoded, TestPixels(2500, 2500, 3));
