@@ -58,6 +58,7 @@ if [ "$height_limit" != "1MP" ]; then
 fi
 
 # 20 different pages; longer documents repeat them (hard links: the files are read all the same).
+# Each format as pdf.exe writes it: BMP at 24 bits, TIFF uncompressed RGB in one strip.
 for ((p = 1; p <= base_pages; p++)); do
   lines=()
   for ((l = 0; l < 80; l++)); do
@@ -67,7 +68,7 @@ for ((p = 1; p <= base_pages; p++)); do
   convert -size ${width}x${height} xc:white -font "$font" -fill black -pointsize 22 "${lines[@]}" \
     -fill black -draw "rectangle 130,80 $((130 + p * 40)),150" "$png"
   convert "$png" -type TrueColor "BMP3:${png%.png}.bmp"
-  convert "$png" -type TrueColor -compress none "${png%.png}.tif"
+  convert "$png" -type TrueColor -compress none -define tiff:rows-per-strip=$height "${png%.png}.tif"
   convert "$png" -quality 90 "${png%.png}.jpg"
 done
 
@@ -90,7 +91,7 @@ for count in $counts; do
     rows=$((count * height))
     use_magick=0
     if [ "$count" -le "$magick_pages" ] && { [ "$format" != jpg ] || [ "$rows" -le 65500 ]; }; then use_magick=1; fi
-    best_merge=999999 best_inner=999999 merge_peak=0 best_convert=999999 convert_peak=0 merged=yes
+    best_merge=999999 best_inner=999999 merge_peak=0 best_convert=999999 convert_peak=0 merged=yes convert_failed=
     for ((r = 1; r <= repeat; r++)); do
       rm -f "$work/long.$ext" "$work/im.$ext"
       start=$(date +%s.%N)
@@ -102,10 +103,16 @@ for count in $counts; do
       merge_peak=${out##* }
       if [ "$use_magick" = 1 ]; then
         start=$(date +%s.%N)
-        /usr/bin/time -f %M -o "$work/time.txt" convert "$pages"/a_*."$format" -append "$work/im.$ext"
-        end=$(date +%s.%N)
-        best_convert=$(least "$best_convert" "$(seconds "$start" "$end")")
-        convert_peak=$(awk '{ printf "%.0f", $1 / 1024 }' "$work/time.txt")
+        if /usr/bin/time -f %M -o "$work/time.txt" convert "$pages"/a_*."$format" -append "$work/im.$ext" \
+          2>"$work/convert.err"; then
+          end=$(date +%s.%N)
+          best_convert=$(least "$best_convert" "$(seconds "$start" "$end")")
+          convert_peak=$(awk '{ printf "%.0f", $1 / 1024 }' "$work/time.txt")
+        else
+          # ImageMagick's BMP writer refuses images of 2 GB or more (148 pages).
+          convert_failed=$(grep -v '^Command exited' "$work/convert.err" | head -n1)
+          use_magick=0
+        fi
       fi
     done
     if [ "$merged" = no ]; then
@@ -122,6 +129,7 @@ for count in $counts; do
       fi
     else
       printf '%-5s %5s | %9.3f %9.3f %8s | %9s %8s |\n' "$format" "$count" "$best_merge" "$best_inner" "$merge_peak" "-" "-"
+      [ -z "$convert_failed" ] || echo "      convert failed: $convert_failed"
     fi
     rm -rf "$pages" "$work/long.$ext" "$work/im.$ext"
   done
