@@ -521,31 +521,42 @@ TEST_F(ImageCodec, BgrxRowsEncodeWhereTheyAre) {
 
 // A TIFF of many LZW strips, with noise that fills the string table again and again (clear codes,
 // every code width), reads back exactly; so does a white one of long runs.
+// Strips are compressed a batch of 128 at a time on several threads: rows given in pieces that
+// fall across strips and batches, of noise and of flat white, read back exactly.
 TEST_F(ImageCodec, TiffRowsOfManyStripsReadBackExactly) {
-  const int width = 301, height = 157;
-  for (bool noise : {true, false}) {
-    SCOPED_TRACE(noise ? "noise" : "white");
-    ByteArray rows(static_cast<size_t>(width) * 4 * height, 0xFF);
-    unsigned seed = 12345;
-    for (size_t i = 0; noise && i < rows.size(); ++i) {
-      seed = seed * 1103515245 + 12345;
-      rows[i] = static_cast<unsigned char>((seed >> 16) % ((i / 4000) % 3 == 0 ? 256 : 7));
-    }
-    ByteArrayOutput output;
-    std::unique_ptr<RowEncoder> encoder = StartRowEncoder(4, width, height, false, output);
-    ASSERT_TRUE(encoder);
-    for (int y = 0; y < height; y += 50) {
-      ASSERT_TRUE(encoder->WriteRows(&rows[static_cast<size_t>(y) * width * 4], std::min(50, height - y), width * 4));
-    }
-    ASSERT_TRUE(encoder->Finish());
-    Picture decoded;
-    ASSERT_TRUE(DecodeWithGdiplus(output.bytes, decoded));
-    ASSERT_EQ(decoded.width, width);
-    ASSERT_EQ(decoded.height, height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const unsigned char* p = &rows[(static_cast<size_t>(y) * width + x) * 4];
-        ASSERT_EQ(ByteArray(decoded.at(x, y), decoded.at(x, y) + 3), (ByteArray{p[2], p[1], p[0]})) << x << "," << y;
+  struct Case {
+    int width, height, piece;   // piece: rows given to each WriteRows
+  };
+  const Case cases[] = {{301, 157, 50}, {1000, 5500, 777}};   // 3 strips; 262 strips in 3 batches
+  for (const Case& c : cases) {
+    for (bool noise : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (noise ? " noise" : " white"));
+      ByteArray rows(static_cast<size_t>(c.width) * 4 * c.height, 0xFF);
+      unsigned seed = 12345;
+      for (size_t i = 0; noise && i < rows.size(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        rows[i] = static_cast<unsigned char>((seed >> 16) % ((i / 4000) % 3 == 0 ? 256 : 7));
+      }
+      ByteArrayOutput output;
+      std::unique_ptr<RowEncoder> encoder = StartRowEncoder(4, c.width, c.height, false, output);
+      ASSERT_TRUE(encoder);
+      for (int y = 0; y < c.height; y += c.piece) {
+        ASSERT_TRUE(encoder->WriteRows(&rows[static_cast<size_t>(y) * c.width * 4], std::min(c.piece, c.height - y),
+                                       c.width * 4));
+      }
+      ASSERT_TRUE(encoder->Finish());
+      Picture decoded;
+      ASSERT_TRUE(DecodeWithGdiplus(output.bytes, decoded));
+      ASSERT_EQ(decoded.width, c.width);
+      ASSERT_EQ(decoded.height, c.height);
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const unsigned char* p = &rows[(static_cast<size_t>(y) * c.width + x) * 4];
+          const unsigned char* q = decoded.at(x, y);
+          if (q[0] != p[2] || q[1] != p[1] || q[2] != p[0]) {
+            FAIL() << "pixel " << x << "," << y;
+          }
+        }
       }
     }
   }

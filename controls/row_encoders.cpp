@@ -1,6 +1,7 @@
 #include "controls/row_encoders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -8,6 +9,8 @@
 
 #include "controls/jpeg_rows.h"
 #include "controls/png_encoder.h"
+#include "foundation/handles.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -96,9 +99,11 @@ class TiffRows : public RowEncoder {
     size_t rowBytes = static_cast<size_t>(width_) * 3;
     rowsPerStrip_ = static_cast<int>(std::max<size_t>(1, kStripBytes / rowBytes));
     rowsPerStrip_ = std::min(rowsPerStrip_, height_);
+    size_t strips = (static_cast<size_t>(height_) + rowsPerStrip_ - 1) / rowsPerStrip_;
+    batchRows_ = static_cast<int>(std::min<size_t>(strips, kBatchStrips) * rowsPerStrip_);
     try {
-      strip_.resize(rowBytes * static_cast<size_t>(rowsPerStrip_));
-      size_t strips = (static_cast<size_t>(height_) + rowsPerStrip_ - 1) / rowsPerStrip_;
+      batch_.resize(rowBytes * static_cast<size_t>(batchRows_));
+      packed_.resize(std::min<size_t>(strips, kBatchStrips));
       offsets_.reserve(strips);
       counts_.reserve(strips);
     } catch (const std::bad_alloc&) {
@@ -114,15 +119,15 @@ class TiffRows : public RowEncoder {
     size_t rowBytes = static_cast<size_t>(width_) * 3;
     for (int y = 0; y < count; ++y) {
       const unsigned char* from = top + static_cast<ptrdiff_t>(y) * stride;
-      unsigned char* to = strip_.data() + static_cast<size_t>(rowsInStrip_) * rowBytes;
+      unsigned char* to = batch_.data() + static_cast<size_t>(rowsInBatch_) * rowBytes;
       for (int x = 0; x < width_; ++x, from += 4, to += 3) {
         to[0] = from[2];
         to[1] = from[1];
         to[2] = from[0];
       }
       ++rowsDone_;
-      if (++rowsInStrip_ == rowsPerStrip_ || rowsDone_ == height_) {
-        if (!WriteStrip()) return false;
+      if (++rowsInBatch_ == batchRows_ || rowsDone_ == height_) {
+        if (!WriteBatch()) return false;
       }
     }
     return true;
@@ -140,17 +145,46 @@ class TiffRows : public RowEncoder {
 
  private:
   static constexpr size_t kStripBytes = 64 << 10;
+  // Rows gather for this many strips (about 8 MB), which are then compressed side by side: LZW is
+  // most of a TIFF's time, and strips do not depend on each other.
+  static constexpr size_t kBatchStrips = 128;
 
   static bool Fits(unsigned long long end) { return end <= kMax32; }
 
-  bool WriteStrip() {
-    LzwCompress(strip_.data(), static_cast<size_t>(rowsInStrip_) * width_ * 3, packed_);
-    rowsInStrip_ = 0;
-    if (!Fits(position_ + packed_.size())) return false;
-    offsets_.push_back(static_cast<uint32_t>(position_));
-    counts_.push_back(static_cast<uint32_t>(packed_.size()));
-    position_ += packed_.size();
-    return out_.Append(packed_.data(), packed_.size());
+  // Compresses the gathered rows strip by strip, on as many threads as there are processors (at
+  // most 8), and writes the strips in their order.
+  bool WriteBatch() {
+    size_t stripBytes = static_cast<size_t>(rowsPerStrip_) * width_ * 3;
+    size_t bytes = static_cast<size_t>(rowsInBatch_) * width_ * 3;
+    size_t strips = (bytes + stripBytes - 1) / stripBytes;
+    std::atomic<size_t> next{0};
+    auto compress = [&] {
+      // Each thread compresses into a buffer of its own and copies the result: the arrays of
+      // neighbouring strips share cache lines, and growing them byte by byte from several threads
+      // at once made every thread wait for the others.
+      ByteArray strip;
+      for (size_t k; (k = next++) < strips;) {
+        LzwCompress(batch_.data() + k * stripBytes, std::min(stripBytes, bytes - k * stripBytes), strip);
+        packed_[k] = strip;
+      }
+    };
+    std::vector<UniqueHandle> helpers;
+    for (size_t i = 1; i < std::min<size_t>(std::min<size_t>(ProcessorCount(), 8), strips); ++i) {
+      UniqueHandle helper = StartWorker(compress);
+      if (helper) helpers.push_back(std::move(helper));
+    }
+    compress();
+    for (const UniqueHandle& helper : helpers) WaitForSingleObject(helper.get(), INFINITE);
+    rowsInBatch_ = 0;
+    for (size_t k = 0; k < strips; ++k) {
+      const ByteArray& strip = packed_[k];
+      if (!Fits(position_ + strip.size())) return false;
+      offsets_.push_back(static_cast<uint32_t>(position_));
+      counts_.push_back(static_cast<uint32_t>(strip.size()));
+      position_ += strip.size();
+      if (!out_.Append(strip.data(), strip.size())) return false;
+    }
+    return true;
   }
 
   bool WriteDirectory();
@@ -158,11 +192,12 @@ class TiffRows : public RowEncoder {
   int width_, height_;
   EncodedOutput& out_;
   int rowsPerStrip_ = 1;
-  int rowsInStrip_ = 0;
+  int batchRows_ = 1;
+  int rowsInBatch_ = 0;
   int rowsDone_ = 0;
   unsigned long long position_ = 0;
-  std::vector<unsigned char> strip_;
-  ByteArray packed_;
+  std::vector<unsigned char> batch_;
+  std::vector<ByteArray> packed_;   // the batch's strips, compressed
   std::vector<uint32_t> offsets_, counts_;
 };
 

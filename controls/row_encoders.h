@@ -46,7 +46,7 @@ bool TakesBlocksBottomUp(int encoder);
 // The encoder for a width x height image, its header written; null for another number, a size
 // the format does not hold, or a failed write. grey: PNG only, one grey sample a pixel (the
 // caller has made sure every pixel is grey). JPEG at quality 75, TIFF as LZW-compressed RGB
-// strips, BMP at 24 bits a pixel.
+// strips (compressed on worker threads), BMP at 24 bits a pixel.
 std::unique_ptr<RowEncoder> StartRowEncoder(int encoder, int width, int height, bool grey, EncodedOutput& out);
 
 // TIFF's LZW (codes of 9 to 12 bits, most significant bit first) of one strip, into out.

@@ -24,9 +24,7 @@ ReadImage ReadImageFile(const std::string& path) {
 
 ImageReadAhead::ImageReadAhead(std::vector<std::string> paths)
     : paths_(std::move(paths)), done_(paths_.size()) {
-  SYSTEM_INFO system{};
-  GetSystemInfo(&system);
-  size_t threads = std::min<size_t>(std::min<size_t>(system.dwNumberOfProcessors, 8), paths_.size());
+  size_t threads = std::min<size_t>(std::min<size_t>(ProcessorCount(), 8), paths_.size());
   window_ = std::max<size_t>(2 * threads, 1);
   for (size_t i = 0; i < threads; ++i) {
     UniqueHandle worker = StartWorker([this] { Work(); });

@@ -73,6 +73,25 @@ unsigned LittleEndian(const unsigned char* bytes, int count) {
   return value;
 }
 
+// Copies height rows of 24-bit pixels into 32-bit rows (blue, green, red, 255) at top. The source
+// rows start at first, each step bytes after the one before (a negative step reads a bottom-up
+// file from its last row); TIFF keeps red first, BMP blue first.
+template <bool kRedFirst>
+void CopyRows24Into(const unsigned char* first, ptrdiff_t step, unsigned char* top, ptrdiff_t stride, int width,
+                    int height) {
+  constexpr int kRed = kRedFirst ? 0 : 2, kBlue = 2 - kRed;
+  for (int row = 0; row < height; ++row) {
+    const unsigned char* from = first + row * step;
+    unsigned char* to = top + row * stride;
+    for (int column = 0; column < width; ++column, from += 3, to += 4) {
+      to[0] = from[kBlue];
+      to[1] = from[1];
+      to[2] = from[kRed];
+      to[3] = 0xFF;
+    }
+  }
+}
+
 // Copies the BMP file bytes LoadScaledPicture gives (24 bits, bottom-up rows padded to 4 bytes)
 // into width x height 32-bit rows at top.
 bool CopyBmpInto(const ByteArray& bmp, unsigned char* top, ptrdiff_t stride, int width, int height) {
@@ -84,16 +103,8 @@ bool CopyBmpInto(const ByteArray& bmp, unsigned char* top, ptrdiff_t stride, int
   }
   size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
   if (offset > bmp.size() || (bmp.size() - offset) / rowBytes < static_cast<size_t>(height)) return false;
-  for (int row = 0; row < height; ++row) {
-    const unsigned char* from = bmp.data() + offset + static_cast<size_t>(height - 1 - row) * rowBytes;
-    unsigned char* to = top + row * stride;
-    for (int column = 0; column < width; ++column, from += 3, to += 4) {
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[2];
-      to[3] = 0xFF;
-    }
-  }
+  const unsigned char* lastRow = bmp.data() + offset + static_cast<size_t>(height - 1) * rowBytes;
+  CopyRows24Into<false>(lastRow, -static_cast<ptrdiff_t>(rowBytes), top, stride, width, height);
   return true;
 }
 
@@ -133,17 +144,50 @@ bool CopyPlainTiffInto(const ByteArray& tiff, unsigned char* top, ptrdiff_t stri
   }
   size_t rowBytes = static_cast<size_t>(width) * 3;
   if (offset > tiff.size() || (tiff.size() - offset) / rowBytes < static_cast<size_t>(height)) return false;
-  for (int row = 0; row < height; ++row) {
-    const unsigned char* from = tiff.data() + offset + static_cast<size_t>(row) * rowBytes;
-    unsigned char* to = top + row * stride;
-    for (int column = 0; column < width; ++column, from += 3, to += 4) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
-      to[3] = 0xFF;
-    }
-  }
+  CopyRows24Into<true>(tiff.data() + offset, static_cast<ptrdiff_t>(rowBytes), top, stride, width, height);
   return true;
+}
+
+// A page that takes the picture route holds several page-sized copies while it decodes (its file,
+// the decoded picture, the bitmap, the scaled copy): at most two such pages decode at once in the
+// process, whatever the number of threads, so pages of other sizes keep a merge near its bound too.
+class PictureRouteTurns {
+ public:
+  class Turn {
+   public:
+    explicit Turn(PictureRouteTurns& turns) : turns_(turns) { turns_.Enter(); }
+    ~Turn() { turns_.Leave(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+   private:
+    PictureRouteTurns& turns_;
+  };
+
+ private:
+  static constexpr int kAtOnce = 2;
+  void Enter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    free_.wait(lock, [&] { return inside_ < kAtOnce; });
+    ++inside_;
+  }
+  void Leave() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --inside_;
+    }
+    free_.notify_one();
+  }
+  std::mutex mutex_;
+  std::condition_variable free_;
+  int inside_ = 0;
+};
+
+// A page of another kind or size, scaled to width x height through the picture route in its turn.
+ByteArray ScaledPageBmp(const ByteArray& bytes, int width, int height) {
+  static PictureRouteTurns turns;
+  PictureRouteTurns::Turn turn(turns);
+  return LoadScaledPicture(bytes, width, height, true);
 }
 
 // One page file as width x height 32-bit rows at top. An opaque PNG, a JPEG, a 24-bit BMP or a
@@ -168,7 +212,7 @@ bool DecodePage(const std::string& file, int width, int height, unsigned char* t
   if (CopyBmpInto(bytes, top, stride, width, height) || CopyPlainTiffInto(bytes, top, stride, width, height)) {
     return true;
   }
-  return CopyBmpInto(LoadScaledPicture(bytes, width, height, true), top, stride, width, height);
+  return CopyBmpInto(ScaledPageBmp(bytes, width, height), top, stride, width, height);
 }
 
 // Starts count threads running work; a thread that does not start leaves its share to the others.
@@ -198,12 +242,6 @@ void WaitForWorkers(const std::vector<UniqueHandle>& workers) {
       DoEvents();
     }
   }
-}
-
-size_t ProcessorCount() {
-  SYSTEM_INFO system{};
-  GetSystemInfo(&system);
-  return std::max<DWORD>(1, system.dwNumberOfProcessors);
 }
 
 // Fills the canvas, cells column by column, each column top to bottom, decoding the pages in

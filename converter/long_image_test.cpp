@@ -349,3 +349,24 @@ TEST(LongImage, ManyPagesMergeInBoundedMemory) {
   EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), kWidth);
   EXPECT_EQ((png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]), kHeight * kPages);
 }
+
+// Pages of another size than the first go through the picture route, which holds several copies
+// of a page while it decodes: however many threads the merge has, memory stays within a few pages.
+TEST(LongImage, PagesOfAnotherSizeMergeInBoundedMemory) {
+  TestFolder t;
+  std::string pages = t.MakeFolder("pages");
+  const int kPages = 20, kWidth = 1240, kHeight = 1754;
+  WritePage(PageName(pages, 1), kWidth, kHeight, 1);
+  for (int p = 2; p <= kPages; ++p) WritePage(PageName(pages, p), kWidth + 60, kHeight + 80, p);
+  PROCESS_MEMORY_COUNTERS before{}, after{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+  ASSERT_TRUE(MergeLongImage("png", pages, t / "long"));
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+  EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (360u << 20))
+      << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
+  ByteArray png;
+  ASSERT_TRUE(ReadFileBytes(t / "long.png", &png));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), kWidth);
+  EXPECT_EQ((png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]), kHeight * kPages);
+}

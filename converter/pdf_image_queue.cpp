@@ -6,11 +6,11 @@
 #include <new>
 #include <system_error>
 
+#include "runtime/runtime.h"
+
 PdfImageQueue::PdfImageQueue(TextArray paths, Prepare prepare)
     : paths_(std::move(paths)), prepare_(std::move(prepare)), slots_(paths_.size()) {
-  SYSTEM_INFO system{};
-  GetSystemInfo(&system);
-  size_t threads = std::min<size_t>(std::max<DWORD>(system.dwNumberOfProcessors, 1), paths_.size());
+  size_t threads = std::min<size_t>(ProcessorCount(), paths_.size());
   // Enough ready pages that no worker waits on the document's thread, few enough to bound memory.
   ahead_ = 2 * threads;
   for (size_t i = 0; i < threads; ++i) {

@@ -143,6 +143,7 @@ bool RunOnUiThread(std::function<void()> work);
 // way); the UI thread must be taking messages. False when it could not be run.
 bool CallOnUiThread(const std::function<void()>& work);
 UniqueHandle StartWorker(std::function<void()> work);
+size_t ProcessorCount();                     // the processors the process may use, at least 1
 // Runs work on a worker thread while the calling UI thread goes on taking window messages, so that
 // the windows paint and answer; returns when the work has ended. show runs on this thread at least
 // every 100 ms and once more at the end, to show what the worker published (atomics or a locked

@@ -1,5 +1,6 @@
 // Program-wide services of the runtime: the message loop, the exit routine, ending the program,
 // message boxes, runtime errors, the program folder, and carrying work over to the UI thread.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -166,6 +167,12 @@ UniqueHandle StartWorker(std::function<void()> work) {
   UniqueHandle thread(CreateThread(nullptr, 0, WorkerEntry, queued.get(), 0, nullptr));
   if (thread) queued.release();   // the thread owns it now
   return thread;
+}
+
+size_t ProcessorCount() {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  return std::max<size_t>(1, system.dwNumberOfProcessors);
 }
 
 bool RunWhileAnswering(const std::function<void()>& work, const std::function<void()>& show,
