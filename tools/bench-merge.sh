@@ -109,7 +109,7 @@ for count in $counts; do
           best_convert=$(least "$best_convert" "$(seconds "$start" "$end")")
           convert_peak=$(awk '{ printf "%.0f", $1 / 1024 }' "$work/time.txt")
         else
-          # ImageMagick's BMP writer refuses images of 2 GB or more (148 pages).
+          # ImageMagick's BMP writer refuses the 148-page image ("width or height exceeds limit").
           convert_failed=$(grep -v '^Command exited' "$work/convert.err" | head -n1)
           use_magick=0
         fi
