@@ -71,6 +71,23 @@ std::string PageName(const std::string& folder, int page, const char* extension 
   return folder + name;
 }
 
+// Merges the PNG pages into resultBase + ".png": the process's peak working set grows by less
+// than boundMb over what it held before, and the image is width x height.
+void ExpectPngMergeWithin(const std::string& pages, const std::string& resultBase, size_t boundMb, int width,
+                          int height) {
+  PROCESS_MEMORY_COUNTERS before{}, after{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+  ASSERT_TRUE(MergeLongImage("png", pages, resultBase));
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+  EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (boundMb << 20))
+      << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
+  ByteArray png;
+  ASSERT_TRUE(ReadFileBytes(resultBase + ".png", &png));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), width);
+  EXPECT_EQ((png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]), height);
+}
+
 DecodedImage Decode(const std::string& path) { return DecodeImage(AsWide(AnsiToUtf16(path))); }
 
 DecodedImage DecodeBytes(const ByteArray& bytes) {
@@ -337,17 +354,7 @@ TEST(LongImage, ManyPagesMergeInBoundedMemory) {
   std::string pages = t.MakeFolder("pages");
   const int kPages = 80, kWidth = 1240, kHeight = 1754;
   for (int p = 1; p <= kPages; ++p) WritePage(PageName(pages, p), kWidth, kHeight, p);
-  PROCESS_MEMORY_COUNTERS before{}, after{};
-  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
-  ASSERT_TRUE(MergeLongImage("png", pages, t / "long"));
-  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
-  EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (160u << 20))
-      << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
-  ByteArray png;
-  ASSERT_TRUE(ReadFileBytes(t / "long.png", &png));
-  ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), kWidth);
-  EXPECT_EQ((png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]), kHeight * kPages);
+  ExpectPngMergeWithin(pages, t / "long", 160, kWidth, kHeight * kPages);
 }
 
 // Pages of another size than the first go through the picture route, which holds several copies
@@ -358,15 +365,5 @@ TEST(LongImage, PagesOfAnotherSizeMergeInBoundedMemory) {
   const int kPages = 20, kWidth = 1240, kHeight = 1754;
   WritePage(PageName(pages, 1), kWidth, kHeight, 1);
   for (int p = 2; p <= kPages; ++p) WritePage(PageName(pages, p), kWidth + 60, kHeight + 80, p);
-  PROCESS_MEMORY_COUNTERS before{}, after{};
-  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
-  ASSERT_TRUE(MergeLongImage("png", pages, t / "long"));
-  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
-  EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (360u << 20))
-      << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
-  ByteArray png;
-  ASSERT_TRUE(ReadFileBytes(t / "long.png", &png));
-  ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), kWidth);
-  EXPECT_EQ((png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]), kHeight * kPages);
+  ExpectPngMergeWithin(pages, t / "long", 360, kWidth, kHeight * kPages);
 }
