@@ -520,9 +520,9 @@ TEST_F(ImageCodec, BgrxRowsEncodeWhereTheyAre) {
 }
 
 // A TIFF of many LZW strips, with noise that fills the string table again and again (clear codes,
-// every code width), reads back exactly; so does a white one of long runs.
-// Strips are compressed a batch of 128 at a time on several threads: rows given in pieces that
-// fall across strips and batches, of noise and of flat white, read back exactly.
+// every code width), reads back exactly; so does a white one of long runs. The strips are
+// compressed 128 at a time on several threads: rows are given in pieces that fall across strips
+// and across those batches.
 TEST_F(ImageCodec, TiffRowsOfManyStripsReadBackExactly) {
   struct Case {
     int width, height, piece;   // piece: rows given to each WriteRows

@@ -168,13 +168,10 @@ class TiffRows : public RowEncoder {
         packed_[k] = strip;
       }
     };
-    std::vector<UniqueHandle> helpers;
-    for (size_t i = 1; i < std::min<size_t>(std::min<size_t>(ProcessorCount(), 8), strips); ++i) {
-      UniqueHandle helper = StartWorker(compress);
-      if (helper) helpers.push_back(std::move(helper));
-    }
+    size_t threads = std::min<size_t>(std::min<size_t>(ProcessorCount(), 8), strips);
+    std::vector<UniqueHandle> helpers = StartWorkers(threads - 1, compress);
     compress();
-    for (const UniqueHandle& helper : helpers) WaitForSingleObject(helper.get(), INFINITE);
+    WaitForWorkers(helpers);
     rowsInBatch_ = 0;
     for (size_t k = 0; k < strips; ++k) {
       const ByteArray& strip = packed_[k];

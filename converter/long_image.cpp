@@ -215,35 +215,6 @@ bool DecodePage(const std::string& file, int width, int height, unsigned char* t
   return CopyBmpInto(ScaledPageBmp(bytes, width, height), top, stride, width, height);
 }
 
-// Starts count threads running work; a thread that does not start leaves its share to the others.
-std::vector<UniqueHandle> StartWorkers(size_t count, const std::function<void()>& work) {
-  std::vector<UniqueHandle> workers;
-  for (size_t i = 0; i < count; ++i) {
-    UniqueHandle worker = StartWorker(work);
-    if (worker) workers.push_back(std::move(worker));
-  }
-  return workers;
-}
-
-// Waits for the workers; on the UI thread the window keeps taking messages meanwhile.
-void WaitForWorkers(const std::vector<UniqueHandle>& workers) {
-  bool pump = OnUiThread();
-  for (const UniqueHandle& worker : workers) {
-    HANDLE handle = worker.get();
-    for (;;) {
-      DWORD woke = pump ? MsgWaitForMultipleObjects(1, &handle, FALSE, 50, QS_ALLINPUT)
-                        : WaitForSingleObject(handle, INFINITE);
-      if (woke == WAIT_OBJECT_0) break;
-      if (woke == WAIT_FAILED) {
-        // What the workers write into must outlive them, messages or not.
-        WaitForSingleObject(handle, INFINITE);
-        break;
-      }
-      DoEvents();
-    }
-  }
-}
-
 // Fills the canvas, cells column by column, each column top to bottom, decoding the pages in
 // parallel, the calling thread among the threads. False when a file is missing or does not decode.
 bool FillCanvas(const TextArray& files, int columns, int rows, int cellWidth, int cellHeight, Canvas& canvas) {

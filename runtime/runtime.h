@@ -144,6 +144,10 @@ bool RunOnUiThread(std::function<void()> work);
 bool CallOnUiThread(const std::function<void()>& work);
 UniqueHandle StartWorker(std::function<void()> work);
 size_t ProcessorCount();                     // the processors the process may use, at least 1
+// Starts count threads running work; a thread that does not start leaves its share to the others.
+std::vector<UniqueHandle> StartWorkers(size_t count, const std::function<void()>& work);
+// Waits for the workers; on the UI thread the windows keep taking messages meanwhile.
+void WaitForWorkers(const std::vector<UniqueHandle>& workers);
 // Runs work on a worker thread while the calling UI thread goes on taking window messages, so that
 // the windows paint and answer; returns when the work has ended. show runs on this thread at least
 // every 100 ms and once more at the end, to show what the worker published (atomics or a locked

@@ -169,6 +169,33 @@ UniqueHandle StartWorker(std::function<void()> work) {
   return thread;
 }
 
+std::vector<UniqueHandle> StartWorkers(size_t count, const std::function<void()>& work) {
+  std::vector<UniqueHandle> workers;
+  for (size_t i = 0; i < count; ++i) {
+    UniqueHandle worker = StartWorker(work);
+    if (worker) workers.push_back(std::move(worker));
+  }
+  return workers;
+}
+
+void WaitForWorkers(const std::vector<UniqueHandle>& workers) {
+  bool pump = OnUiThread();
+  for (const UniqueHandle& worker : workers) {
+    HANDLE handle = worker.get();
+    for (;;) {
+      DWORD woke = pump ? MsgWaitForMultipleObjects(1, &handle, FALSE, 50, QS_ALLINPUT)
+                        : WaitForSingleObject(handle, INFINITE);
+      if (woke == WAIT_OBJECT_0) break;
+      if (woke == WAIT_FAILED) {
+        // What the workers write into must outlive them, messages or not.
+        WaitForSingleObject(handle, INFINITE);
+        break;
+      }
+      DoEvents();
+    }
+  }
+}
+
 size_t ProcessorCount() {
   SYSTEM_INFO system{};
   GetSystemInfo(&system);
