@@ -257,19 +257,18 @@ TEST(ImagePages, AnUprightPhotoGetsAnUprightPage) {
   ASSERT_TRUE(pages && pages->size() == 1u);
   EXPECT_EQ((*pages)[0].width, 595);
   EXPECT_EQ((*pages)[0].height, 842);
-  // The rectangle 39, 84, 716 x 954 (in points at 72/96 of that), the image turned a quarter
-  // clockwise into it.
-  EXPECT_EQ((*pages)[0].matrix, (std::vector<double>{0, -715.5, 537, 0, 29.25, 778.5}));
+  // The rectangle 29.25, 63.375, 536.5 x 715.25, the image turned a quarter clockwise into it.
+  EXPECT_EQ((*pages)[0].matrix, (std::vector<double>{0, -715.25, 536.5, 0, 29.25, 778.625}));
 }
 
-// A 14400 x 3 strip on A4 and A3: drawn one unit high across the page, never 0 (in points at
-// 72/96 of the layout's units).
-TEST(ImagePages, AThinStripIsDrawnAtLeastOneUnitHigh) {
+// A 14400 x 3 strip on A4 and A3: drawn one pixel (0.75 pt) high across the whole page, never 0,
+// and centred.
+TEST(ImagePages, AThinStripIsDrawnAtLeastOnePixelHigh) {
   TestFolder folder;
   const struct {
     int pageSize;
     std::vector<double> matrix;
-  } cases[] = {{kA4Page, {842.25, 0, 0, 0.75, 0, 297}}, {kA3Page, {1191.75, 0, 0, 0.75, 0, 420.75}}};
+  } cases[] = {{kA4Page, {842, 0, 0, 0.75, 0, 297.125}}, {kA3Page, {1191, 0, 0, 0.75, 0, 420.625}}};
   std::string path = folder / "strip.png";
   ByteArray png = EncodeTestPng(14400, 3, 3);
   ASSERT_TRUE(WriteWholeFile(AsWide(AnsiToUtf16(path)), png.data(), png.size()));

@@ -52,7 +52,7 @@ void ShowStatus(Ctl list, int row, bool done) {
 
 // The image drawn into the layout's rectangle turned and mirrored as it is shown; libharu's own
 // draw call knows no turns, so the placement goes in as a matrix of its own.
-void DrawShownImage(HPDF_Page page, HPDF_Image image, int orientation, const ImagePagePoints& layout) {
+void DrawShownImage(HPDF_Page page, HPDF_Image image, int orientation, const ImagePageLayout& layout) {
   PlacementMatrix m = OrientedPlacement(orientation, layout.x, layout.y, layout.width, layout.height);
   HPDF_Page_GSave(page);
   HPDF_Page_Concat(page, static_cast<HPDF_REAL>(m.a), static_cast<HPDF_REAL>(m.b), static_cast<HPDF_REAL>(m.c),
@@ -165,8 +165,7 @@ bool AddImagePage(PdfDocument& document, ReadImage file, const ImageToPdfSetting
   int width = image.width, height = image.height;
   // The page is laid out for the image as it is shown, a photo taken upright standing upright.
   if (OrientationSwapsSides(file.orientation)) std::swap(width, height);
-  ImagePagePoints layout = ImagePageInPoints(
-      LayOutImagePage(width, height, settings.pageSize, settings.orientation, settings.margins), settings.pageSize);
+  ImagePageLayout layout = LayOutImagePage(width, height, settings.pageSize, settings.orientation, settings.margins);
   // A page libharu would refuse is not added at all, so that no empty page stays behind.
   for (double side : {layout.pageWidth, layout.pageHeight}) {
     if (side < HPDF_MIN_PAGE_SIZE || side > HPDF_MAX_PAGE_SIZE) {

@@ -174,13 +174,14 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   ASSERT_TRUE(photoPdf);
   ASSERT_EQ(photoPdf->size(), 1u);
   const WrittenPage& page = (*photoPdf)[0];
-  // A true A4 page in points; the layout's units (1123 x 794, at 107, 56, 909 x 682) at 72/96.
+  // A true A4 page in points, the photo (1200 x 900 pt at 0.75 pt a pixel) fitted to the 511 pt
+  // between the margins and centred.
   EXPECT_EQ(page.width, 842);
   EXPECT_EQ(page.height, 595);
-  EXPECT_DOUBLE_EQ(page.x, 80.25);
+  EXPECT_DOUBLE_EQ(page.x, 80.375);
   EXPECT_DOUBLE_EQ(page.y, 42);
-  EXPECT_DOUBLE_EQ(page.w, 681.75);
-  EXPECT_DOUBLE_EQ(page.h, 511.5);
+  EXPECT_DOUBLE_EQ(page.w, 681.25);
+  EXPECT_DOUBLE_EQ(page.h, 511);
   ASSERT_EQ(page.images.size(), 1u);
   EXPECT_EQ(page.images[0].filter, "/DCTDecode");
   EXPECT_TRUE(page.images[0].raw == photo) << "the JPEG stream differs from the file";
@@ -189,8 +190,8 @@ TEST_F(ImageToPdfWindowTest, OneDocumentPerImageWithFreeNamesAndFailedRows) {
   ASSERT_TRUE(widePdf);
   ASSERT_EQ(widePdf->size(), 1u);
   EXPECT_EQ((*widePdf)[0].width, 842);
-  EXPECT_DOUBLE_EQ((*widePdf)[0].x, 308.25);
-  EXPECT_DOUBLE_EQ((*widePdf)[0].y, 222.75);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].x, 308.5);
+  EXPECT_DOUBLE_EQ((*widePdf)[0].y, 222.5);
   EXPECT_DOUBLE_EQ((*widePdf)[0].w, 225);
   ASSERT_EQ((*widePdf)[0].images.size(), 1u);
   EXPECT_EQ((*widePdf)[0].images[0].mask.size(), 300u * 200u);
@@ -343,5 +344,62 @@ TEST_F(ImageToPdfWindowTest, StopEndsTheRunAfterTheImageInHand) {
     bool converted = static_cast<size_t>(i) < done;
     EXPECT_EQ(statuses[i], converted ? "已转换" : "等待处理") << i;
     EXPECT_EQ(FileExists(folder() / ("scan " + std::to_string(i) + ".pdf")), converted ? 1 : 0) << i;
+  }
+}
+
+// Pictures larger than A4 and A3 pages without margins, one document each, read back with the PDF
+// structure library: every picture is drawn inside the media box, exactly centred, and a side of
+// it runs from one edge of the page to the other; the pages have their true sizes. Among them
+// pictures of 794 x 1123 and 1123 x 1589 pixels, once drawn 595.5 and 842.25 pt long on pages of
+// 595 and 842.
+TEST_F(ImageToPdfWindowTest, PicturesThatFillASideEndAtThePageEdges) {
+  const struct {
+    int pageSize;   // 页面大小
+    double shortSide, longSide;
+    std::vector<std::pair<int, int>> pictures;
+  } sizes[] = {
+      {1, 595, 842, {{794, 1123}, {1123, 794}, {1600, 1200}, {1200, 1600}, {1000, 1000}}},
+      {2, 842, 1191, {{1123, 1589}, {1589, 1123}, {2400, 1800}, {1800, 2400}, {1500, 1500}}},
+  };
+  ASSERT_TRUE(SelectComboItem(Find("页面方向"), 0));
+  ASSERT_TRUE(SelectComboItem(Find("页边距"), 0));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(ClickControl(Find("合并一个文件")));
+  ASSERT_TRUE(WaitUntil([&] { return SendMessageA(Find("合并一个文件"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.pageSize);
+    ASSERT_TRUE(ClickControl(Find("清空列表")));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+    std::vector<std::string> paths;
+    for (auto [width, height] : size.pictures) {
+      std::string name = "size " + std::to_string(size.pageSize) + " " + std::to_string(width) + "x" +
+                         std::to_string(height) + ".jpg";
+      paths.push_back(WriteFile(name, EncodeTestJpeg(width, height)));
+    }
+    ASSERT_TRUE(Drop(paths, paths.size()));
+    ASSERT_TRUE(SelectComboItem(Find("页面大小"), size.pageSize));
+    EXPECT_EQ(RunAndAnswer(), "执行已完成！");
+    auto pages = ReadWrittenPdf(paths[0].substr(0, paths[0].size() - 4) + ".pdf");
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), size.pictures.size());
+    for (size_t i = 0; i < pages->size(); ++i) {
+      const WrittenPage& page = (*pages)[i];
+      auto [width, height] = size.pictures[i];
+      SCOPED_TRACE(testing::Message() << width << "x" << height);
+      const bool landscape = height < width;
+      EXPECT_EQ(page.width, landscape ? size.longSide : size.shortSide);
+      EXPECT_EQ(page.height, landscape ? size.shortSide : size.longSide);
+      ASSERT_EQ(page.matrix.size(), 6u);
+      EXPECT_EQ(page.matrix[1], 0);
+      EXPECT_EQ(page.matrix[2], 0);
+      EXPECT_GE(page.x, 0);
+      EXPECT_GE(page.y, 0);
+      EXPECT_LE(page.x + page.w, page.width);
+      EXPECT_LE(page.y + page.h, page.height);
+      EXPECT_EQ(page.x * 2 + page.w, page.width);
+      EXPECT_EQ(page.y * 2 + page.h, page.height);
+      EXPECT_TRUE((page.x == 0 && page.w == page.width) || (page.y == 0 && page.h == page.height));
+      EXPECT_NEAR(page.w / page.h, double(width) / height, 0.002);
+    }
   }
 }
