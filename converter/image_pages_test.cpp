@@ -14,6 +14,7 @@
 #include "converter/image_page_layout.h"
 #include "converter/image_to_pdf_run.h"
 #include "converter/jpeg_check.h"
+#include "converter/jpeg_fixtures_test_support.h"
 #include "foundation/files.h"
 #include "converter/pdf_reader_test_support.h"
 #include "converter/pdf_run.h"
@@ -53,20 +54,6 @@ ByteArray WithOrientation(const ByteArray& jpeg, int orientation, bool intel = f
   out.insert(out.end(), app1.begin(), app1.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
-}
-
-// The position of the first marker of the given kind, at or after from.
-size_t FindMarker(const ByteArray& jpeg, unsigned char kind, size_t from = 2) {
-  for (size_t i = from; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == kind) return i;
-  }
-  ADD_FAILURE() << "no marker " << int(kind);
-  return 0;
-}
-
-ByteArray Changed(ByteArray jpeg, size_t at, std::initializer_list<unsigned char> bytes) {
-  for (unsigned char byte : bytes) jpeg.at(at++) = byte;
-  return jpeg;
 }
 
 bool Decodes(const ByteArray& jpeg) { return QhJpegDataDecodes(jpeg.data(), jpeg.size()) != 0; }
@@ -129,6 +116,39 @@ TEST(JpegCheck, OnlyDataThatDecodesIsEmbedded) {
     ASSERT_EQ(pages->size(), 1u);
     ASSERT_EQ((*pages)[0].images.size(), 1u);
     EXPECT_TRUE((*pages)[0].images[0].raw == c.bytes) << "the embedded bytes are not the file's";
+  }
+}
+
+// JPEG data that runs out, with or without an end marker after it, and sound files with what
+// cameras and other writers put in them: only the sound ones are embedded, bytes unchanged, the
+// image's size as its header gives it, in a PDF the PDF structure library reads.
+TEST(JpegCheck, DataThatRunsOutIsRefused) {
+  TestFolder folder;
+  for (const JpegFixture& c : DataRunsOutFixtures()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decodes(c.bytes), c.decodes);
+    std::string path = folder / (c.name + ".jpg");
+    ASSERT_TRUE(WriteWholeFile(AsWide(AnsiToUtf16(path)), c.bytes.data(), c.bytes.size()));
+    PdfDocument document;
+    ImageToPdfSettings settings;
+    settings.pageSize = kA4Page;
+    EXPECT_EQ(AddImagePage(document, path, settings), c.decodes);
+    if (!c.decodes) {
+      EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_INVALID_JPEG_DATA});
+      EXPECT_EQ(HPDF_GetCurrentPage(document.get()), nullptr);
+      continue;
+    }
+    std::string pdf = folder / (c.name + ".pdf");
+    ASSERT_TRUE(document.Save(pdf));
+    auto pages = ReadWrittenPdf(pdf);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1u);
+    ASSERT_EQ((*pages)[0].images.size(), 1u);
+    const WrittenImage& image = (*pages)[0].images[0];
+    EXPECT_EQ(image.filter, "/DCTDecode");
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_TRUE(image.raw == c.bytes) << "the embedded bytes are not the file's";
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "controls/list_view.h"
 #include "converter/converter_test_support.h"
+#include "converter/jpeg_fixtures_test_support.h"
 #include "converter/pdf_reader_test_support.h"
 #include "tests/service_double.h"
 
@@ -401,5 +402,59 @@ TEST_F(ImageToPdfWindowTest, PicturesThatFillASideEndAtThePageEdges) {
       EXPECT_TRUE((page.x == 0 && page.w == page.width) || (page.y == 0 && page.h == page.height));
       EXPECT_NEAR(page.w / page.h, double(width) / height, 0.002);
     }
+  }
+}
+
+// JPEG files whose data runs out (cut short, with or without an end marker after the cut; a run of
+// zero bytes in the scan; a 3 KB file claiming 65,500 x 65,500 pixels) fail their rows, in one PDF
+// per image and in one for the list; sound files with stray bytes between segments or fill bytes
+// before markers become pages with their bytes unchanged.
+TEST_F(ImageToPdfWindowTest, JpegDataThatRunsOutIsRefusedInEveryMode) {
+  const std::vector<JpegFixture> fixtures = DataRunsOutFixtures();
+  std::vector<std::string> paths, statuses;
+  std::vector<const JpegFixture*> sound;
+  for (const JpegFixture& f : fixtures) {
+    paths.push_back(WriteFile(f.name + ".jpg", f.bytes));
+    statuses.push_back(f.decodes ? "已转换" : "转换失败");
+    if (f.decodes) sound.push_back(&f);
+  }
+  ASSERT_TRUE(Drop(paths, paths.size()));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  auto checkPage = [](const WrittenPage& page, const JpegFixture& f) {
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_EQ(page.images[0].filter, "/DCTDecode");
+    EXPECT_EQ(page.images[0].width, f.width);
+    EXPECT_EQ(page.images[0].height, f.height);
+    EXPECT_TRUE(page.images[0].raw == f.bytes) << "the embedded bytes are not the file's";
+  };
+
+  // One PDF per image.
+  EXPECT_EQ(RunAndAnswer(), "执行已完成！");
+  EXPECT_EQ(Column(3), statuses);
+  for (const JpegFixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    std::string pdf = folder() / (f.name + ".pdf");
+    if (!f.decodes) {
+      EXPECT_FALSE(FileExists(pdf));
+      continue;
+    }
+    auto pages = ReadWrittenPdf(pdf);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1u);
+    checkPage((*pages)[0], f);
+  }
+
+  // One PDF for the list, named after the first row under a free name: the sound files' pages in
+  // list order.
+  ASSERT_TRUE(ClickControl(Find("合并一个文件")));
+  ASSERT_TRUE(WaitUntil([&] { return SendMessageA(Find("合并一个文件"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+  EXPECT_EQ(RunAndAnswer(), "执行已完成！");
+  EXPECT_EQ(Column(3), statuses);
+  auto pages = ReadWrittenPdf(folder() / (fixtures[0].name + " - 2.pdf"));
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->size(), sound.size());
+  for (size_t i = 0; i < sound.size(); ++i) {
+    SCOPED_TRACE(sound[i]->name);
+    checkPage((*pages)[i], *sound[i]);
   }
 }

@@ -33,8 +33,10 @@ inline ByteArray TestPixels(int width, int height, int channels) {
   return pixels;
 }
 
-// RGB rows from the top as a JPEG at quality 85; progressive: in several scans.
-inline ByteArray EncodeTestJpegPixels(const ByteArray& rgb, int width, int height, bool progressive = false) {
+// RGB rows from the top as a JPEG at quality 85; progressive: in several scans; restartRows: a
+// restart marker every so many rows of blocks.
+inline ByteArray EncodeTestJpegPixels(const ByteArray& rgb, int width, int height, bool progressive = false,
+                                      int restartRows = 0) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -49,6 +51,7 @@ inline ByteArray EncodeTestJpegPixels(const ByteArray& rgb, int width, int heigh
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 85, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  info.restart_in_rows = restartRows;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<unsigned char*>(rgb.data()) + static_cast<size_t>(info.next_scanline) * width * 3;

@@ -144,13 +144,26 @@ void HPDF_STDCALL PdfWriterErrorHandler(HPDF_STATUS error, HPDF_STATUS, void* us
 bool JpegHasFrameHeader(const ByteArray& bytes, PdfImageStream* image) {
   auto word = [&](size_t at) { return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]); };
   if (bytes.size() < 4 || word(0) != 0xFFD8) return false;
-  // The segments are walked the way libharu walks them, so that the frame header found here is
-  // the one it would read.
+  // The segments are walked by their lengths up to the first frame header, finding each marker as
+  // decoders do: stray bytes before it (cameras write some) and any number of fill bytes (0xFF)
+  // are passed over.
   size_t at = 2;
-  while (at + 4 <= bytes.size()) {
+  for (;;) {
+    while (at < bytes.size() && bytes[at] != 0xFF) ++at;
+    while (at + 1 < bytes.size() && bytes[at + 1] == 0xFF) ++at;
+    if (at + 4 > bytes.size()) return false;
     unsigned marker = word(at);
+    if (marker == 0xFF00) {   // not a marker: a stray 0xFF
+      at += 2;
+      continue;
+    }
+    if (marker == 0xFF01 || (marker >= 0xFFD0 && marker <= 0xFFD7)) {   // markers without a segment
+      at += 2;
+      continue;
+    }
+    if (marker == 0xFFD8 || marker == 0xFFD9 || marker == 0xFFDA) return false;   // no frame before
     unsigned length = word(at + 2);
-    if ((marker & 0xFF00) != 0xFF00 || length < 2) return false;
+    if (length < 2) return false;
     if (marker == 0xFFC0 || marker == 0xFFC1 || marker == 0xFFC2 || marker == 0xFFC9) {
       if (length < 8 || at + 2 + 8 > bytes.size()) return false;
       unsigned height = word(at + 5), width = word(at + 7), components = bytes[at + 9];
@@ -163,13 +176,12 @@ bool JpegHasFrameHeader(const ByteArray& bytes, PdfImageStream* image) {
       }
       return readable;
     }
-    // Any other frame kind is one libharu cannot embed.
+    // Any other frame kind is one a PDF cannot hold.
     if (marker >= 0xFFC3 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 && marker != 0xFFCC) {
       return false;
     }
     at += 2 + length;
   }
-  return false;
 }
 
 HPDF_STATUS PreparePdfImage(ByteArray bytes, bool png, PdfImageStream* image) {

@@ -34,10 +34,10 @@ struct PdfImageStream {
 // The zlib level of every stream compressed here: libharu's own (zlib's default).
 inline constexpr int kPdfCompressionLevel = -1;
 
-// True when the bytes start a JPEG whose frame header libharu reads (baseline, extended,
-// progressive or arithmetic frames) and that header gives a size and 1, 3 or 4 components.
-// libharu embeds a JPEG without one as an image of no size, which makes a broken PDF. The frame's
-// entries go to image when given.
+// True when the bytes start a JPEG with a frame header of a kind a PDF can hold (baseline,
+// extended, progressive or arithmetic frames) that gives a size and 1, 3 or 4 components, found
+// through its segments and any fill bytes before their markers. A JPEG without one would be an
+// image of no size, which makes a broken PDF. The frame's entries go to image when given.
 bool JpegHasFrameHeader(const ByteArray& bytes, PdfImageStream* image = nullptr);
 
 // Makes a file's bytes ready as an image: a JPEG taken as it is (HPDF_INVALID_JPEG_DATA without a

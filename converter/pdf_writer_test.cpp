@@ -45,6 +45,9 @@ TEST(JpegHasFrameHeader, Table) {
       {"extended", Join({soi, Frame(0xC1, 1, 1, 1)}), true},
       {"progressive", Join({soi, Frame(0xC2, 30, 40, 3)}), true},
       {"arithmetic", Join({soi, Frame(0xC9, 30, 40, 4)}), true},
+      {"fill bytes before a segment and the frame header",
+       Join({soi, ByteArray{0xFF}, app0, ByteArray(5, 0xFF), Frame(0xC0, 30, 40, 3)}), true},
+      {"fill bytes up to the end", Join({soi, app0, ByteArray(9, 0xFF)}), false},
       {"empty", {}, false},
       {"start marker only", soi, false},
       {"cut before the frame header", Join({soi, app0}), false},
@@ -55,7 +58,13 @@ TEST(JpegHasFrameHeader, Table) {
       {"two components", Join({soi, Frame(0xC0, 30, 40, 2)}), false},
       {"lossless frame", Join({soi, Frame(0xC3, 30, 40, 3)}), false},
       {"hierarchical frame", Join({soi, Frame(0xC5, 30, 40, 3)}), false},
-      {"no marker where a segment starts", Join({soi, ByteArray{0x12, 0x34, 0, 4, 0, 0}, Frame(0xC0, 30, 40, 3)}), false},
+      // Stray bytes where a segment should start are passed over, as decoders do (with a warning).
+      {"stray bytes where a segment starts", Join({soi, ByteArray{0x12, 0x34, 0, 4, 0, 0}, Frame(0xC0, 30, 40, 3)}), true},
+      {"stray bytes and a stray 0xFF before the frame header",
+       Join({soi, app0, ByteArray{0, 0xFF, 0, 7}, Frame(0xC0, 30, 40, 3)}), true},
+      {"stray bytes up to the end", Join({soi, app0, ByteArray{0x12, 0x34, 0, 4, 0, 0}}), false},
+      {"restart and TEM markers before the frame header", Join({soi, ByteArray{0xFF, 0xD0, 0xFF, 0x01}, Frame(0xC0, 30, 40, 3)}), true},
+      {"image data before any frame header", Join({soi, app0, Segment(0xDA, ByteArray(6, 0)), Frame(0xC0, 30, 40, 3)}), false},
       {"PNG signature", ByteArray{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(JpegHasFrameHeader(c.bytes), c.expected) << c.name;
