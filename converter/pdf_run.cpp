@@ -29,17 +29,20 @@ bool Rasterise(const PdfRowJob& job, const std::string& format, const std::strin
          "success";
 }
 
+bool Stopped(const std::atomic<bool>* stop) { return stop && *stop; }
+
 }  // namespace
 
-bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob) {
+bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob, const std::atomic<bool>* stop) {
+  if (Stopped(stop)) return false;
   std::string name = GetFileName(job.pdfPath, false);
   WorkFolder work(job.outputFolder);
   if (work.path().empty()) return false;
-  if (job.imageOnlyPdf) {
-    return Rasterise(job, "png", work.path(), name, rasteriserJob) &&
-           ImagesFolderToPdf(work.path(), ResultBase(job), job.dpi);
-  }
-  if (!Rasterise(job, job.format, work.path(), name, rasteriserJob)) return false;
-  if (job.longImage) return MergeLongImage(job.format, work.path(), ResultBase(job));
+  std::string format = job.imageOnlyPdf ? "png" : job.format;
+  // A stop ends pdf.exe through its job, which makes its output something other than "success";
+  // one that came just after it ended is seen here.
+  if (!Rasterise(job, format, work.path(), name, rasteriserJob) || Stopped(stop)) return false;
+  if (job.imageOnlyPdf) return ImagesFolderToPdf(work.path(), ResultBase(job), job.dpi, stop);
+  if (job.longImage) return MergeLongImage(job.format, work.path(), ResultBase(job), stop);
   return !PlacePageFiles(work.path(), job.outputFolder, name).empty();
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 struct PdfRowJob {
@@ -25,5 +26,7 @@ struct PdfRowJob {
 // earlier page files, a long image or an image-only PDF takes a free name. A failed row leaves the
 // earlier result as it was and nothing of its own. Runs on any thread; it reads no control.
 // pdf.exe runs inside rasteriserJob when one is given, so that the caller can end it (the row then
-// fails); otherwise in a job of the row's own.
-bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob = nullptr);
+// fails); otherwise in a job of the row's own. Once stop is set the row gives up at its next step
+// (pdf.exe is ended through the caller's job), the merge and the PDF writing included, and fails
+// with nothing of its own left; a result already in place stays.
+bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob = nullptr, const std::atomic<bool>* stop = nullptr);
