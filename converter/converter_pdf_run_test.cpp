@@ -303,6 +303,43 @@ TEST_F(PdfRunTest, StopDuringALongRowKeepsTheEarlierResult) {
   EXPECT_EQ(ReadWholeFile(folder_ / "a\\a_0002.png"), page2);
 }
 
+// A PDF cut short after it was listed (to a half, a tenth, 1,000 bytes): the row fails before
+// pdf.exe could make pages of what is left, and the pages of the earlier run stay byte for byte.
+TEST_F(PdfRunTest, APdfCutShortSinceItWasListedFails) {
+  PdfFixture fixture;
+  fixture.pages = 30;
+  std::string pdf = MakePdf("a.pdf", fixture);
+  const std::string good = ReadWholeFile(pdf);
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));   // 72 dpi
+  auto convert = [&](size_t cut, const char* status) {
+    folder_.Write("a.pdf", good);
+    ASSERT_TRUE(DropFiles(list_, {pdf}));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+    if (cut > 0) folder_.Write("a.pdf", good.substr(0, cut));
+    ASSERT_TRUE(ClickControl(Find("开始执行")));
+    ASSERT_TRUE(WaitForStatus(0, status)) << Status(0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+    ASSERT_TRUE(ClickControl(Find("清空列表")));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  };
+  ASSERT_NO_FATAL_FAILURE(convert(0, "转换成功"));
+  const TextArray earlier = TreeOf(folder_.path());
+  ASSERT_EQ(earlier.size(), 32u);
+  std::vector<std::string> pages;
+  for (const std::string& entry : earlier) pages.push_back(ReadWholeFile(folder_ / entry));
+  for (size_t cut : {good.size() / 2, good.size() / 10, size_t{1000}}) {
+    SCOPED_TRACE(cut);
+    ASSERT_NO_FATAL_FAILURE(convert(cut, "转换失败"));
+    ASSERT_EQ(TreeOf(folder_.path()), earlier);
+    for (size_t i = 0; i < earlier.size(); ++i) {
+      if (earlier[i] == "a.pdf") continue;
+      EXPECT_EQ(ReadWholeFile(folder_ / earlier[i]), pages[i]) << earlier[i];
+    }
+  }
+}
+
 // 移除文件 chosen from the menus of two rows while the row between them converts (the user's
 // clicks are real input, which the run lets through while pdf.exe works): the finished row above
 // keeps its pages, the waiting row below is never converted, and every row left gets its own

@@ -24,3 +24,12 @@ int PdfCoreOpen(const std::string& path, const std::string& password) {
 int PdfCorePageCount(int handle) { return PdfCore().Get<GetPageNumFunction>("GetPageNum")(handle); }
 
 void PdfCoreClose(int handle) { PdfCore().Get<ClosePdfFunction>("ClosePDF")(handle); }
+
+PdfProbe ProbePdf(const std::string& path, const std::string& password) {
+  PdfProbe probe;
+  int handle = PdfCoreOpen(path, password);
+  if (handle < 1) return probe;
+  probe.pages = PdfCorePageCount(handle);
+  PdfCoreClose(handle);
+  return probe;
+}

@@ -92,6 +92,18 @@ int GetImageDpi(int qualityIndex) {
   return kDpi[qualityIndex];
 }
 
+bool PagesCoverRange(int pages, const std::string& first, const std::string& last) {
+  auto number = [](const std::string& text) {
+    if (text.empty() || text.size() > 9) return -1;
+    for (char c : text) {
+      if (!IsAsciiDigit(c)) return -1;
+    }
+    return std::stoi(text);
+  };
+  int from = number(first), to = number(last);
+  return from >= 1 && from <= to && to <= pages;
+}
+
 // The first argument is quoted by the standard rules as a whole, so that a password with blanks,
 // double quotes or commas reaches pdf.exe as typed; without a password it is the bare code.
 std::string RasteriserArguments(const RasteriserRequest& request) {

@@ -19,6 +19,9 @@ struct RasteriserRequest {
   std::string first, last;  // the row's page range cells
 };
 
+// True when the row's page range (its first and last cells) lies within a document of pages pages.
+bool PagesCoverRange(int pages, const std::string& first, const std::string& last);
+
 // Everything after the program on pdf.exe's command line.
 std::string RasteriserArguments(const RasteriserRequest& request);
 

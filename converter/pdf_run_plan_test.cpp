@@ -168,3 +168,17 @@ TEST(PdfRunPlan, AnEarlierPageHeldOpenKeepsTheEarlierResultWhole) {
                                      workName + "\\a_0001.png", workName + "\\a_0002.png",
                                      workName + "\\a_0003.png"}));
 }
+
+// The row's range against the page count PDFCore.dll gives just before the row renders.
+TEST(PdfRunPlan, ARangeIsCoveredOnlyByEnoughPages) {
+  const struct {
+    int pages;
+    const char *first, *last;
+    bool covered;
+  } cases[] = {{30, "1", "30", true}, {30, "3", "3", true},  {29, "1", "30", false}, {0, "1", "30", false},
+               {0, "0", "0", false},  {5, "0", "5", false},  {5, "4", "3", false},   {5, "", "5", false},
+               {5, "1", "5x", false}, {5, "-1", "5", false}, {5, "1", "99999999999", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PagesCoverRange(c.pages, c.first, c.last), c.covered) << c.pages << " " << c.first << "-" << c.last;
+  }
+}

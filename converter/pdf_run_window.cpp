@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converter/globals.h"
+#include "converter/pdf_library.h"
 #include "converter/pdf_rows.h"
 #include "converter/pdf_run.h"
 #include "converter/pdf_run_plan.h"
@@ -96,7 +97,10 @@ void ConvertPdfRow(int row, const std::string& mode) {
   bool converted = false;
   if (mode == "pdf2image" || mode == "pdf2pdf") {
     PdfRowJob job = ReadRowJob(row, mode);
-    {
+    // The PDF may have changed since it was listed: one that no longer opens, or no longer has the
+    // row's pages, fails here rather than give pages the rasteriser made up from what is left.
+    PdfProbe probe = ProbePdf(job.pdfPath, job.password);
+    if (PagesCoverRange(probe.pages, job.first, job.last)) {
       // The row is converted off the UI thread, so the window paints and answers through the long
       // steps too (the merge, the PDF writing). A stop, or the program's end, ends pdf.exe and the
       // row gives up, leaving nothing behind.
