@@ -340,6 +340,27 @@ TEST_F(PdfRunTest, APdfCutShortSinceItWasListedFails) {
   }
 }
 
+// A JPEG long image that cannot be made (3,000 pages of 2,778 rows at 1000 dpi) fails at once: no
+// pdf.exe is started, no file made.
+TEST_F(PdfRunTest, ATooTallJpegLongImageFailsBeforeRendering) {
+  PdfFixture many;
+  many.pages = 3000;
+  ASSERT_TRUE(DropFiles(list_, {MakePdf("long.pdf", many)}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 0));   // JPG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));   // 1000 dpi
+  ASSERT_TRUE(SelectComboItem(Find("输出模式"), 1));   // 合并长图
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  bool rendered = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    rendered = rendered || !RasterisersOf(converter_.pid()).empty();
+    return Status(0) == "转换失败" && IsWindowEnabled(Find("开始执行")) != FALSE;
+  }, 30000)) << Status(0);
+  EXPECT_FALSE(rendered);
+  EXPECT_EQ(TreeOf(folder_.path()), TextArray{"long.pdf"});
+}
+
 // 移除文件 chosen from the menus of two rows while the row between them converts (the user's
 // clicks are real input, which the run lets through while pdf.exe works): the finished row above
 // keeps its pages, the waiting row below is never converted, and every row left gets its own

@@ -1,5 +1,7 @@
 #include "converter/pdf_run.h"
 
+#include <cstdlib>
+
 #include "build_settings.h"
 #include "converter/image_only_pdf.h"
 #include "converter/long_image.h"
@@ -31,9 +33,17 @@ bool Rasterise(const PdfRowJob& job, const std::string& format, const std::strin
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && *stop; }
 
+// A long image is as tall as its first page times the pages: one the format cannot hold is known
+// before a page is rendered.
+bool LongImageMayBeMade(const PdfRowJob& job) {
+  int pages = atoi(job.last.c_str()) - atoi(job.first.c_str()) + 1;
+  return pages < 1 || LongImageMayFit(job.format, job.firstPageWidth, job.firstPageHeight, job.dpi, pages);
+}
+
 }  // namespace
 
 bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob, const std::atomic<bool>* stop) {
+  if (job.longImage && !job.imageOnlyPdf && !LongImageMayBeMade(job)) return false;
   if (Stopped(stop)) return false;
   std::string name = GetFileName(job.pdfPath, false);
   WorkFolder work(job.outputFolder);

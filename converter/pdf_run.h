@@ -19,6 +19,9 @@ struct PdfRowJob {
   bool imageOnlyPdf = false;   // mode "pdf2pdf": the pages (png) packed into a new PDF
   int dpi = 0;
   std::string first, last;     // the row's page range cells
+  // The first page's size in points as the rasteriser renders it, measured just before the row
+  // by PDFCore.dll; 0 when unknown. A long image sure to be too large then fails before rendering.
+  double firstPageWidth = 0, firstPageHeight = 0;
 };
 
 // True when every result of the row was written. Everything is made in a work folder of its own

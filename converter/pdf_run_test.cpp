@@ -407,6 +407,32 @@ DWORD ProcessesStartedIn(HANDLE job) {
   return accounting.TotalProcesses;
 }
 
+// A JPEG long image whose first page, as measured before the row, makes it taller than JPEG's
+// 65,500 rows fails before pdf.exe starts, and so does a row stopped before it began; nothing is
+// left of either. Another format of the same pages is made.
+TEST_F(PdfRun, WhatCannotBeMadeOrWasStoppedStartsNoRasteriser) {
+  PdfFixture fixture;
+  fixture.pages = 148;
+  std::string pdf = MakePdf("长 图.pdf", fixture);
+  PdfRowJob job = Job(pdf, "jpg", 200, 1, 148);
+  job.longImage = true;
+  job.firstPageWidth = 200;
+  job.firstPageHeight = 200;
+  UniqueHandle rasteriser = CreateKillOnCloseJob();
+  ASSERT_TRUE(rasteriser);
+  EXPECT_FALSE(ConvertPdfFile(job, rasteriser.get()));
+  std::atomic<bool> stop{true};
+  job.format = "png";
+  EXPECT_FALSE(ConvertPdfFile(job, rasteriser.get(), &stop));
+  EXPECT_EQ(ProcessesStartedIn(rasteriser.get()), 0u);
+  EXPECT_TRUE(TreeOf(out_.path()).empty());
+  stop = false;
+  job.dpi = 72;
+  ASSERT_TRUE(ConvertPdfFile(job, rasteriser.get(), &stop));
+  EXPECT_EQ(ProcessesStartedIn(rasteriser.get()), 1u);
+  EXPECT_EQ(Decode(out_ / "长 图.png").height, 200 * 148);
+}
+
 // A stop while pdf.exe renders (it is ended through its job, as 停止执行 does) fails the row: the
 // earlier pages of the PDF stay byte for byte and no work folder is left.
 TEST_F(PdfRun, AStopWhileRenderingKeepsTheEarlierPages) {

@@ -99,8 +99,10 @@ void ConvertPdfRow(int row, const std::string& mode) {
     PdfRowJob job = ReadRowJob(row, mode);
     // The PDF may have changed since it was listed: one that no longer opens, or no longer has the
     // row's pages, fails here rather than give pages the rasteriser made up from what is left.
-    PdfProbe probe = ProbePdf(job.pdfPath, job.password);
+    PdfProbe probe = ProbePdf(job.pdfPath, job.password, PdfRowNumber(row, PdfColStartPage));
     if (PagesCoverRange(probe.pages, job.first, job.last)) {
+      job.firstPageWidth = probe.pageWidth;
+      job.firstPageHeight = probe.pageHeight;
       // The row is converted off the UI thread, so the window paints and answers through the long
       // steps too (the merge, the PDF writing). A stop, or the program's end, ends pdf.exe and the
       // row gives up, leaving nothing behind.
