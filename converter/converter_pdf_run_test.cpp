@@ -223,21 +223,31 @@ TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
   EXPECT_EQ(TreeOf(folder_.path()), TextArray{"long.pdf"});
 }
 
-// 开始执行 given back by 停止执行 and clicked again while the first run still works: no second
-// run starts beside it, so one pdf.exe at a time and one per row.
-TEST_F(PdfRunTest, StartingAgainDuringARunDoesNothing) {
+// 停止执行 during the first row of two: its pdf.exe is ended, the run takes no further row and gives
+// the buttons back once it has ended; both rows wait again and nothing of the run is left. A click
+// on 开始执行 while the run holds it starts nothing; a later run converts both rows, one pdf.exe at
+// a time.
+TEST_F(PdfRunTest, StopDuringTheFirstOfTwoRowsEndsTheRun) {
   PdfFixture pages;
-  pages.pages = 12;
+  pages.pages = 60;
   ASSERT_TRUE(DropFiles(list_, {MakePdf("a.pdf", pages), MakePdf("b.pdf", pages)}));
   ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 2; }, 30000));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
   ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
   ASSERT_TRUE(SelectComboItem(Find("图片品质"), 4));   // 300 dpi
   ASSERT_TRUE(ClickControl(Find("开始执行")));
-  ASSERT_TRUE(WaitUntil([&] { return !RasterisersOf(converter_.pid()).empty(); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return RunButtonsHeld() && PagesInWorkFolders(folder_.path()) >= 2; }, 60000));
+  ASSERT_EQ(Status(0), "等待处理") << "the first row ended before the stop";
+  SendClick(Find("开始执行"));
   SendClick(Find("停止执行"));
   ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
-  SendClick(Find("开始执行"));
+  EXPECT_FALSE(IsWindowEnabled(Find("停止执行")));
+  EXPECT_TRUE(RasterisersOf(converter_.pid()).empty());
+  EXPECT_EQ(Status(0), "等待处理");
+  EXPECT_EQ(Status(1), "等待处理");
+  EXPECT_EQ(TreeOf(folder_.path()), (TextArray{"a.pdf", "b.pdf"}));
+
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
   std::set<DWORD> seen;
   size_t most = 0;
   ASSERT_TRUE(WaitUntil([&] {
@@ -245,14 +255,110 @@ TEST_F(PdfRunTest, StartingAgainDuringARunDoesNothing) {
     most = std::max(most, running.size());
     seen.insert(running.begin(), running.end());
     return Status(0) == "转换成功" && Status(1) == "转换成功" && running.empty();
-  }, 120000)) << Status(0) << " " << Status(1);
+  }, 180000)) << Status(0) << " " << Status(1);
   EXPECT_EQ(most, 1u);
   EXPECT_LE(seen.size(), 2u);
   for (const char* name : {"a", "b"}) {
     TextArray files = EntriesOf(folder_ / (std::string(name) + "\\"));
-    ASSERT_EQ(files.size(), 12u) << name;
+    ASSERT_EQ(files.size(), 60u) << name;
     EXPECT_EQ(files.front(), std::string(name) + "_0001.png");
   }
+}
+
+// 停止执行 during a long row whose PDF was converted before: pdf.exe is ended at once, the row
+// waits again, the earlier pages stay byte for byte and no work folder is left.
+TEST_F(PdfRunTest, StopDuringALongRowKeepsTheEarlierResult) {
+  PdfFixture two;
+  two.pages = 2;
+  std::string pdf = MakePdf("a.pdf", two);
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));   // 72 dpi
+  ASSERT_TRUE(DropFiles(list_, {pdf}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitForStatus(0, "转换成功")) << Status(0);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  ASSERT_TRUE(ClickControl(Find("清空列表")));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  const TextArray earlier = TreeOf(folder_.path());
+  ASSERT_EQ(earlier, (TextArray{"a.pdf", "a\\", "a\\a_0001.png", "a\\a_0002.png"}));
+  const std::string page1 = ReadWholeFile(folder_ / "a\\a_0001.png");
+  const std::string page2 = ReadWholeFile(folder_ / "a\\a_0002.png");
+
+  PdfFixture many;
+  many.pages = 3000;
+  MakePdf("a.pdf", many);
+  ASSERT_TRUE(DropFiles(list_, {pdf}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 4));   // 300 dpi
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return RunButtonsHeld() && PagesInWorkFolders(folder_.path()) >= 2; }, 60000));
+  SendClick(Find("停止执行"));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  EXPECT_TRUE(RasterisersOf(converter_.pid()).empty());
+  EXPECT_EQ(Status(0), "等待处理");
+  EXPECT_EQ(TreeOf(folder_.path()), earlier);
+  EXPECT_EQ(ReadWholeFile(folder_ / "a\\a_0001.png"), page1);
+  EXPECT_EQ(ReadWholeFile(folder_ / "a\\a_0002.png"), page2);
+}
+
+// A PDF cut short after it was listed (to a half, a tenth, 1,000 bytes): the row fails before
+// pdf.exe could make pages of what is left, and the pages of the earlier run stay byte for byte.
+TEST_F(PdfRunTest, APdfCutShortSinceItWasListedFails) {
+  PdfFixture fixture;
+  fixture.pages = 30;
+  std::string pdf = MakePdf("a.pdf", fixture);
+  const std::string good = ReadWholeFile(pdf);
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));   // 72 dpi
+  auto convert = [&](size_t cut, const char* status) {
+    folder_.Write("a.pdf", good);
+    ASSERT_TRUE(DropFiles(list_, {pdf}));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+    if (cut > 0) folder_.Write("a.pdf", good.substr(0, cut));
+    ASSERT_TRUE(ClickControl(Find("开始执行")));
+    ASSERT_TRUE(WaitForStatus(0, status)) << Status(0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+    ASSERT_TRUE(ClickControl(Find("清空列表")));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  };
+  ASSERT_NO_FATAL_FAILURE(convert(0, "转换成功"));
+  const TextArray earlier = TreeOf(folder_.path());
+  ASSERT_EQ(earlier.size(), 32u);
+  std::vector<std::string> pages;
+  for (const std::string& entry : earlier) pages.push_back(ReadWholeFile(folder_ / entry));
+  for (size_t cut : {good.size() / 2, good.size() / 10, size_t{1000}}) {
+    SCOPED_TRACE(cut);
+    ASSERT_NO_FATAL_FAILURE(convert(cut, "转换失败"));
+    ASSERT_EQ(TreeOf(folder_.path()), earlier);
+    for (size_t i = 0; i < earlier.size(); ++i) {
+      if (earlier[i] == "a.pdf") continue;
+      EXPECT_EQ(ReadWholeFile(folder_ / earlier[i]), pages[i]) << earlier[i];
+    }
+  }
+}
+
+// A JPEG long image that cannot be made (3,000 pages of 2,778 rows at 1000 dpi) fails at once: no
+// pdf.exe is started, no file made.
+TEST_F(PdfRunTest, ATooTallJpegLongImageFailsBeforeRendering) {
+  PdfFixture many;
+  many.pages = 3000;
+  ASSERT_TRUE(DropFiles(list_, {MakePdf("long.pdf", many)}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 0));   // JPG
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));   // 1000 dpi
+  ASSERT_TRUE(SelectComboItem(Find("输出模式"), 1));   // 合并长图
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  bool rendered = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    rendered = rendered || !RasterisersOf(converter_.pid()).empty();
+    return Status(0) == "转换失败" && IsWindowEnabled(Find("开始执行")) != FALSE;
+  }, 30000)) << Status(0);
+  EXPECT_FALSE(rendered);
+  EXPECT_EQ(TreeOf(folder_.path()), TextArray{"long.pdf"});
 }
 
 // 移除文件 chosen from the menus of two rows while the row between them converts (the user's

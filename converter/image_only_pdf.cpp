@@ -44,7 +44,8 @@ bool AddFullPageImage(PdfDocument& document, HPDF_STATUS prepared, PdfImageStrea
   return document.ok();
 }
 
-bool ImagesFolderToPdf(const std::string& pageFolder, const std::string& resultBase, int dpi) {
+bool ImagesFolderToPdf(const std::string& pageFolder, const std::string& resultBase, int dpi,
+                       const std::atomic<bool>* stop) {
   TextArray files;
   FindFiles(pageFolder, "*.jpg|*.png", &files, true);
   SortTextArray(files);
@@ -52,12 +53,11 @@ bool ImagesFolderToPdf(const std::string& pageFolder, const std::string& resultB
   PdfDocument document;
   PdfImageQueue queue(files, PreparePageFile);
   for (size_t i = 0; i < files.size(); ++i) {
+    if (stop && *stop) return false;
     PdfImageStream image;
     HPDF_STATUS prepared = queue.Take(&image);
     if (document.ok()) HPDF_AddPage(document.get());
     if (!AddFullPageImage(document, prepared, std::move(image), dpi)) return false;
   }
-  std::string result = resultBase + ".pdf";
-  if (FileExists(result) == 1) result = MakeUniquePdfName(result);
-  return document.Save(result);
+  return document.SaveUnderFreeName(resultBase, stop);
 }

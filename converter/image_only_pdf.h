@@ -3,6 +3,7 @@
 // new document holds no text.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "converter/pdf_writer.h"
@@ -15,7 +16,10 @@ bool AddFullPageImage(PdfDocument& document, HPDF_STATUS prepared, PdfImageStrea
 
 // Packs the ".jpg" and ".png" files of pageFolder, rendered at dpi, in the text order of their
 // paths, into resultBase + ".pdf", or into the first free "resultBase - 2.pdf",
-// "resultBase - 3.pdf", ... when that name exists, so that no file (the source PDF above all) is
-// overwritten. The files are read and made ready on worker threads. False, with no file written,
-// when the folder holds no page image or any page could not be added or saved.
-bool ImagesFolderToPdf(const std::string& pageFolder, const std::string& resultBase, int dpi);
+// "resultBase - 3.pdf", ... when that name is taken (by a file or a folder), so that nothing (the
+// source PDF above all) is overwritten. The files are read and made ready on worker threads; the
+// document is written to a pending file beside the result and takes its name only once whole.
+// False, with no file written, when the folder holds no page image, any page could not be added or
+// saved, or stop is set before the document is in place. Touches no window.
+bool ImagesFolderToPdf(const std::string& pageFolder, const std::string& resultBase, int dpi,
+                       const std::atomic<bool>* stop = nullptr);

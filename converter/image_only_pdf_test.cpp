@@ -3,13 +3,26 @@
 #include "converter/image_only_pdf.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
 
 #include "converter/pdf_reader_test_support.h"
+#include "foundation/handles.h"
 #include "tests/test_folder.h"
 
 namespace {
 
 std::string AsText(const ByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The size of the first pending file ("qhx*.tmp") in folder (ending with "\"); -1 when there is none.
+long long PendingFileSize(const std::string& folder) {
+  WIN32_FIND_DATAA entry;
+  UniqueFind search(FindFirstFileA((folder + "qhx*.tmp").c_str(), &entry));
+  if (!search || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+  return (static_cast<long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
 
 }  // namespace
 
@@ -68,6 +81,66 @@ TEST(ImagesFolderToPdf, ExistingFilesKeepTheirNames) {
     EXPECT_EQ((*written)[0].width, 10);
     EXPECT_EQ((*written)[0].height, 12);
   }
+}
+
+// A folder of the user's named like the result keeps its name and content: the result takes the
+// first free name.
+TEST(ImagesFolderToPdf, AFolderOfTheResultsNameIsLeftAlone) {
+  TestFolder pages, out;
+  pages.Write("报告_0001.png", AsText(EncodeTestPng(10, 12, 3)));
+  out.Write("报告.pdf\\notes.txt", "mine");
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "报告", 72));
+  EXPECT_EQ(TreeOf(out.path()), (TextArray{"报告 - 2.pdf", "报告.pdf\\", "报告.pdf\\notes.txt"}));
+  EXPECT_EQ(ReadWholeFile(out / "报告.pdf\\notes.txt"), "mine");
+  auto written = ReadWrittenPdf(out / "报告 - 2.pdf");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 1u);
+}
+
+// A save cut short midway (stop set while the document is being written) and a stop before the
+// pages are packed leave no file of their own, under no name, and the earlier result as it was.
+TEST(ImagesFolderToPdf, ASaveCutShortLeavesNothingAndTheEarlierResultWhole) {
+  TestFolder pages, out;
+  // Noise compresses badly: each page is a few megabytes, so the save takes many writes.
+  constexpr int kSide = 1500;
+  ByteArray noise(static_cast<size_t>(kSide) * kSide * 3);
+  unsigned state = 12345;
+  for (unsigned char& byte : noise) byte = static_cast<unsigned char>((state = state * 1103515245 + 12345) >> 24);
+  const std::string page = AsText(EncodeTestJpegPixels(noise, kSide, kSide));
+  for (int i = 1; i <= 12; ++i) pages.Write("a_" + std::to_string(1000 + i) + ".jpg", page);
+  out.Write("a.pdf", "the earlier result");
+
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(ImagesFolderToPdf(pages.path(), out / "a", 72, &stop));
+  EXPECT_EQ(EntriesOf(out.path()), TextArray{"a.pdf"});
+
+  stop = false;
+  std::atomic<bool> saving{true}, seenMidway{false};
+  std::thread watcher([&] {
+    while (saving) {
+      if (PendingFileSize(out.path()) >= (1 << 20)) {
+        seenMidway = true;
+        stop = true;
+        return;
+      }
+      Sleep(1);
+    }
+  });
+  bool written = ImagesFolderToPdf(pages.path(), out / "a", 72, &stop);
+  saving = false;
+  watcher.join();
+  ASSERT_TRUE(seenMidway) << "the save ended before the test could stop it";
+  EXPECT_FALSE(written);
+  EXPECT_EQ(EntriesOf(out.path()), TextArray{"a.pdf"});
+  EXPECT_EQ(ReadWholeFile(out / "a.pdf"), "the earlier result");
+
+  // The same pages saved whole take the next name.
+  stop = false;
+  ASSERT_TRUE(ImagesFolderToPdf(pages.path(), out / "a", 72, &stop));
+  EXPECT_EQ(EntriesOf(out.path()), (TextArray{"a - 2.pdf", "a.pdf"}));
+  auto saved = ReadWrittenPdf(out / "a - 2.pdf");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->size(), 12u);
 }
 
 // Sides of 3 to 14400 points make pages; anything the library refuses, any page that does not

@@ -450,20 +450,6 @@ PassResult EncodePages(const TextArray& pages, int width, int height, bool grey,
   return result;
 }
 
-// Moves the complete long image into place under base + extension, or the first free
-// "base - 2" + extension, "base - 3", ...: no file of the user's is ever replaced.
-bool CommitUnderFreeName(PendingFile& file, const std::string& base, const std::string& extension) {
-  for (int n = 1; n < 10000; ++n) {
-    std::wstring name = AsWide(AnsiToUtf16(base + (n > 1 ? " - " + std::to_string(n) : std::string()) + extension));
-    // Whatever holds the name, a folder too, keeps it; one that appears meanwhile fails the move.
-    if (GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    if (file.CommitAsNew(name)) return true;
-    DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 int EncoderNumberForFormat(const std::string& format) {
@@ -522,6 +508,6 @@ bool MergeLongImage(const std::string& format, const std::string& pageFolder, co
       continue;
     }
     return result == PassResult::kWritten && output.Flush() &&
-           CommitUnderFreeName(file, resultBase, EncoderExtension(encoder));
+           file.CommitAsFirstFree(AsWide(AnsiToUtf16(resultBase)), AsWide(AnsiToUtf16(EncoderExtension(encoder))));
   }
 }

@@ -54,6 +54,10 @@ void SetPdfCellColours(int row, PdfListColumn column, COLORREF text, COLORREF ba
   if (PdfListColours) PdfListColours->SetCellColours(row, column, text, back);
 }
 
+void RemovePdfCellColours(int row, PdfListColumn column) {
+  if (PdfListColours) PdfListColours->RemoveCellColours(row, column);
+}
+
 int AppendPdfRow(const std::vector<std::string>& cells) {
   Ctl list = PdfFileList();
   int row = ListInsertRow(list, -1, cells.empty() ? std::string() : cells[0]);

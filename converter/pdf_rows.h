@@ -36,6 +36,7 @@ int FindPdfRow(PdfRowId id);           // the row's index now, -1 once it is gon
 
 void SetPdfRowCell(int row, PdfListColumn column, const std::string& text);
 void SetPdfCellColours(int row, PdfListColumn column, COLORREF text, COLORREF back);
+void RemovePdfCellColours(int row, PdfListColumn column);   // the list's own colours again
 // Appends a row with the cells given from column 0 on; the new row's index.
 int AppendPdfRow(const std::vector<std::string>& cells);
 void SetPdfRowPassword(int row, const std::string& password);

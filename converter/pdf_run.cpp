@@ -1,5 +1,7 @@
 #include "converter/pdf_run.h"
 
+#include <cstdlib>
+
 #include "build_settings.h"
 #include "converter/image_only_pdf.h"
 #include "converter/long_image.h"
@@ -29,17 +31,28 @@ bool Rasterise(const PdfRowJob& job, const std::string& format, const std::strin
          "success";
 }
 
+bool Stopped(const std::atomic<bool>* stop) { return stop && *stop; }
+
+// A long image is as tall as its first page times the pages: one the format cannot hold is known
+// before a page is rendered.
+bool LongImageMayBeMade(const PdfRowJob& job) {
+  int pages = atoi(job.last.c_str()) - atoi(job.first.c_str()) + 1;
+  return pages < 1 || LongImageMayFit(job.format, job.firstPageWidth, job.firstPageHeight, job.dpi, pages);
+}
+
 }  // namespace
 
-bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob) {
+bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob, const std::atomic<bool>* stop) {
+  if (job.longImage && !job.imageOnlyPdf && !LongImageMayBeMade(job)) return false;
+  if (Stopped(stop)) return false;
   std::string name = GetFileName(job.pdfPath, false);
   WorkFolder work(job.outputFolder);
   if (work.path().empty()) return false;
-  if (job.imageOnlyPdf) {
-    return Rasterise(job, "png", work.path(), name, rasteriserJob) &&
-           ImagesFolderToPdf(work.path(), ResultBase(job), job.dpi);
-  }
-  if (!Rasterise(job, job.format, work.path(), name, rasteriserJob)) return false;
-  if (job.longImage) return MergeLongImage(job.format, work.path(), ResultBase(job));
+  std::string format = job.imageOnlyPdf ? "png" : job.format;
+  // A stop ends pdf.exe through its job, which makes its output something other than "success";
+  // one that came just after it ended is seen here.
+  if (!Rasterise(job, format, work.path(), name, rasteriserJob) || Stopped(stop)) return false;
+  if (job.imageOnlyPdf) return ImagesFolderToPdf(work.path(), ResultBase(job), job.dpi, stop);
+  if (job.longImage) return MergeLongImage(job.format, work.path(), ResultBase(job), stop);
   return !PlacePageFiles(work.path(), job.outputFolder, name).empty();
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 struct PdfRowJob {
@@ -18,6 +19,9 @@ struct PdfRowJob {
   bool imageOnlyPdf = false;   // mode "pdf2pdf": the pages (png) packed into a new PDF
   int dpi = 0;
   std::string first, last;     // the row's page range cells
+  // The first page's size in points as the rasteriser renders it, measured just before the row
+  // by PDFCore.dll; 0 when unknown. A long image sure to be too large then fails before rendering.
+  double firstPageWidth = 0, firstPageHeight = 0;
 };
 
 // True when every result of the row was written. Everything is made in a work folder of its own
@@ -25,5 +29,7 @@ struct PdfRowJob {
 // earlier page files, a long image or an image-only PDF takes a free name. A failed row leaves the
 // earlier result as it was and nothing of its own. Runs on any thread; it reads no control.
 // pdf.exe runs inside rasteriserJob when one is given, so that the caller can end it (the row then
-// fails); otherwise in a job of the row's own.
-bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob = nullptr);
+// fails); otherwise in a job of the row's own. Once stop is set the row gives up at its next step
+// (pdf.exe is ended through the caller's job), the merge and the PDF writing included, and fails
+// with nothing of its own left; a result already in place stays.
+bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob = nullptr, const std::atomic<bool>* stop = nullptr);

@@ -2,8 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <vector>
 
+#include "controls/row_encoders.h"
+#include "converter/long_image.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/pending_file.h"
@@ -90,6 +95,34 @@ int GetImageDpi(int qualityIndex) {
   constexpr int kDpi[] = {72, 96, 100, 200, 300, 600, 1000};
   if (qualityIndex < 0 || qualityIndex >= static_cast<int>(sizeof kDpi / sizeof kDpi[0])) return 0;
   return kDpi[qualityIndex];
+}
+
+bool PagesCoverRange(int pages, const std::string& first, const std::string& last) {
+  auto number = [](const std::string& text) {
+    if (text.empty() || text.size() > 9) return -1;
+    for (char c : text) {
+      if (!IsAsciiDigit(c)) return -1;
+    }
+    return std::stoi(text);
+  };
+  int from = number(first), to = number(last);
+  return from >= 1 && from <= to && to <= pages;
+}
+
+long long LeastRenderedPixels(double points, int dpi) {
+  // The rasteriser takes ceil(side - 0.001) of a side worked out in floats; 0.01 covers their error
+  // for every side a page can have.
+  // Past a million pixels a side no format holds it: the bound keeps the products below in range.
+  double pixels = std::ceil(points * dpi / 72.0 - 0.01);
+  if (!(pixels > 0)) return 0;
+  return static_cast<long long>(std::min(pixels, 1e9));
+}
+
+bool LongImageMayFit(const std::string& format, double width, double height, int dpi, int pages) {
+  long long columns = LeastRenderedPixels(width, dpi), rows = LeastRenderedPixels(height, dpi) * pages;
+  if (columns < 1 || rows < 1) return true;   // nothing known
+  if (columns > INT_MAX || rows > INT_MAX) return false;
+  return RowEncoderHolds(EncoderNumberForFormat(format), static_cast<int>(columns), static_cast<int>(rows));
 }
 
 // The first argument is quoted by the standard rules as a whole, so that a password with blanks,

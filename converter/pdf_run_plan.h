@@ -19,6 +19,18 @@ struct RasteriserRequest {
   std::string first, last;  // the row's page range cells
 };
 
+// True when the row's page range (its first and last cells) lies within a document of pages pages.
+bool PagesCoverRange(int pages, const std::string& first, const std::string& last);
+
+// The fewest pixels the rasteriser can give a side of points at dpi: it rounds a part pixel up,
+// and this stays below that by the error of its single-precision sums.
+long long LeastRenderedPixels(double points, int dpi);
+// False when a long image of pages pages in the format ("jpg", "png", "bmp" or "tif"), each page
+// the size of the first, width x height points rendered at dpi, is sure to be beyond what the
+// format holds (JPEG: 65,500 rows), so that no page need be rendered. Judged on the fewest pixels
+// the rasteriser can give: only what the merge would refuse anyway is refused here.
+bool LongImageMayFit(const std::string& format, double width, double height, int dpi, int pages);
+
 // Everything after the program on pdf.exe's command line.
 std::string RasteriserArguments(const RasteriserRequest& request);
 

@@ -168,3 +168,58 @@ TEST(PdfRunPlan, AnEarlierPageHeldOpenKeepsTheEarlierResultWhole) {
                                      workName + "\\a_0001.png", workName + "\\a_0002.png",
                                      workName + "\\a_0003.png"}));
 }
+
+// The row's range against the page count PDFCore.dll gives just before the row renders.
+TEST(PdfRunPlan, ARangeIsCoveredOnlyByEnoughPages) {
+  const struct {
+    int pages;
+    const char *first, *last;
+    bool covered;
+  } cases[] = {{30, "1", "30", true}, {30, "3", "3", true},  {29, "1", "30", false}, {0, "1", "30", false},
+               {0, "0", "0", false},  {5, "0", "5", false},  {5, "4", "3", false},   {5, "", "5", false},
+               {5, "1", "5x", false}, {5, "-1", "5", false}, {5, "1", "99999999999", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PagesCoverRange(c.pages, c.first, c.last), c.covered) << c.pages << " " << c.first << "-" << c.last;
+  }
+}
+
+// The rasteriser gives a side ceil(points x dpi / 72) pixels (a part pixel counts whole); the
+// fewest it can give stays at or one below that.
+TEST(PdfRunPlan, LeastRenderedPixels) {
+  const struct {
+    double points;
+    int dpi;
+    long long pixels;
+  } cases[] = {{200, 200, 556}, {200, 72, 200}, {595, 1000, 8264}, {842, 600, 7017}, {1191, 1000, 16542},
+               {0, 300, 0},     {-5, 300, 0},   {0.001, 72, 0},    {1e30, 1000, 1000000000}};
+  for (const auto& c : cases) EXPECT_EQ(LeastRenderedPixels(c.points, c.dpi), c.pixels) << c.points << " " << c.dpi;
+}
+
+// A long image sure to be beyond its format is known before rendering; at the limit, or with the
+// size unknown, the merge decides.
+TEST(PdfRunPlan, LongImagesSureToBeTooLargeAreKnownBeforeRendering) {
+  const struct {
+    const char* format;
+    double width, height;
+    int dpi, pages;
+    bool mayFit;
+  } cases[] = {
+      {"jpg", 200, 200, 200, 117, true},     // 65,052 rows
+      {"jpg", 200, 200, 200, 118, false},    // 65,608 rows
+      {"jpg", 200, 200, 200, 148, false},
+      {"jpg", 72, 50, 72, 1310, true},       // exactly the limit
+      {"jpg", 72, 50, 72, 1311, false},
+      {"jpg", 47200, 72, 100, 1, false},     // 65,556 columns
+      {"png", 200, 200, 1000, 3000, true},   // 8,334,000 rows
+      {"tif", 200, 200, 1000, 3000, true},   // its 4 GB limit is measured as it is written
+      {"png", 14400, 14400, 1000, 20000, false},   // past 2^31 - 1 rows
+      {"bmp", 595, 842, 300, 100, true},
+      {"bmp", 595, 842, 1000, 100, false},   // 8,264 x 1,169,500 pixels: past 4 GB
+      {"jpg", 0, 0, 200, 148, true},         // sizes unknown
+      {"gif", 200, 200, 72, 1, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LongImageMayFit(c.format, c.width, c.height, c.dpi, c.pages), c.mayFit)
+        << c.format << " " << c.width << "x" << c.height << " " << c.dpi << " dpi, " << c.pages << " pages";
+  }
+}

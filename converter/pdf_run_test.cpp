@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "converter/converter_test_support.h"
 #include "converter/pdf_reader_test_support.h"
 #include "foundation/files.h"
+#include "foundation/process.h"
 #include "standins/pdftest/decoded_image.h"
 #include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/pdf_fixtures.h"
@@ -394,4 +398,68 @@ TEST_F(PdfRun, EveryPasswordTheListAcceptsConverts) {
       EXPECT_TRUE(ConvertPdfFile(job));
     }
   }
+}
+
+// The pdf.exe processes a job has held so far.
+DWORD ProcessesStartedIn(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr);
+  return accounting.TotalProcesses;
+}
+
+// A JPEG long image whose first page, as measured before the row, makes it taller than JPEG's
+// 65,500 rows fails before pdf.exe starts, and so does a row stopped before it began; nothing is
+// left of either. Another format of the same pages is made.
+TEST_F(PdfRun, WhatCannotBeMadeOrWasStoppedStartsNoRasteriser) {
+  PdfFixture fixture;
+  fixture.pages = 148;
+  std::string pdf = MakePdf("长 图.pdf", fixture);
+  PdfRowJob job = Job(pdf, "jpg", 200, 1, 148);
+  job.longImage = true;
+  job.firstPageWidth = 200;
+  job.firstPageHeight = 200;
+  UniqueHandle rasteriser = CreateKillOnCloseJob();
+  ASSERT_TRUE(rasteriser);
+  EXPECT_FALSE(ConvertPdfFile(job, rasteriser.get()));
+  std::atomic<bool> stop{true};
+  job.format = "png";
+  EXPECT_FALSE(ConvertPdfFile(job, rasteriser.get(), &stop));
+  EXPECT_EQ(ProcessesStartedIn(rasteriser.get()), 0u);
+  EXPECT_TRUE(TreeOf(out_.path()).empty());
+  stop = false;
+  job.dpi = 72;
+  ASSERT_TRUE(ConvertPdfFile(job, rasteriser.get(), &stop));
+  EXPECT_EQ(ProcessesStartedIn(rasteriser.get()), 1u);
+  EXPECT_EQ(Decode(out_ / "长 图.png").height, 200 * 148);
+}
+
+// A stop while pdf.exe renders (it is ended through its job, as 停止执行 does) fails the row: the
+// earlier pages of the PDF stay byte for byte and no work folder is left.
+TEST_F(PdfRun, AStopWhileRenderingKeepsTheEarlierPages) {
+  PdfFixture fixture;
+  fixture.pages = 2;
+  std::string pdf = MakePdf("d.pdf", fixture);
+  ASSERT_TRUE(ConvertPdfFile(Job(pdf, "png", 72, 1, 2)));
+  const TextArray earlier = TreeOf(out_.path());
+  const std::string page1 = ReadWholeFile(out_ / "d\\d_0001.png");
+  fixture.pages = 400;
+  MakePdf("d.pdf", fixture);
+  UniqueHandle rasteriser = CreateKillOnCloseJob();
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    // Once pdf.exe has written pages into the run's work folder.
+    WaitUntil([&] {
+      for (const std::string& folder : FoldersIn(out_.path())) {
+        if (folder.compare(0, 3, "qhx") == 0 && EntriesOf(out_ / (folder + "\\")).size() >= 2) return true;
+      }
+      return false;
+    }, 60000);
+    stop = true;
+    TerminateJobObject(rasteriser.get(), 1);
+  });
+  EXPECT_FALSE(ConvertPdfFile(Job(pdf, "png", 300, 1, 400), rasteriser.get(), &stop));
+  stopper.join();
+  EXPECT_EQ(ProcessesStartedIn(rasteriser.get()), 1u);
+  EXPECT_EQ(TreeOf(out_.path()), earlier);
+  EXPECT_EQ(ReadWholeFile(out_ / "d\\d_0001.png"), page1);
 }

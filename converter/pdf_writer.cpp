@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "controls/png_decoder.h"
+#include "foundation/files.h"
 #include "foundation/handles.h"
+#include "foundation/pending_file.h"
 
 namespace {
 
@@ -17,15 +20,54 @@ namespace {
 // larger writes cost more system time per byte and smaller ones more calls.
 constexpr size_t kWriteBytes = 64 * 1024;
 
-// The document's file: libharu's many small writes gathered into whole pieces. The file is removed
-// again unless Finish is called and succeeds.
+// libharu's many small writes gathered into whole pieces for the document's file. Once stop is
+// set every write fails, which ends the save.
+class PdfOutput {
+ public:
+  using Sink = std::function<bool(const unsigned char* data, size_t size)>;
+  PdfOutput(const Sink& sink, const std::atomic<bool>* stop) : sink_(sink), stop_(stop) {
+    staging_.resize(kWriteBytes);
+  }
+  PdfOutput(const PdfOutput&) = delete;
+  PdfOutput& operator=(const PdfOutput&) = delete;
+
+  bool Write(const unsigned char* data, size_t size) {
+    if (stop_ && *stop_) return false;
+    if (used_ + size > staging_.size() && !Flush()) return false;
+    if (size >= staging_.size()) return WriteThrough(data, size);
+    std::memcpy(staging_.data() + used_, data, size);
+    used_ += size;
+    return true;
+  }
+  bool Flush() {
+    bool written = WriteThrough(staging_.data(), used_);
+    used_ = 0;
+    return written;
+  }
+
+ private:
+  bool WriteThrough(const unsigned char* data, size_t size) {
+    while (size > 0) {
+      size_t piece = std::min(size, kWriteBytes);
+      if (!sink_(data, piece)) return false;
+      data += piece;
+      size -= piece;
+    }
+    return true;
+  }
+
+  const Sink& sink_;
+  const std::atomic<bool>* stop_;
+  ByteArray staging_;
+  size_t used_ = 0;
+};
+
+// A file of the given name, removed again unless Finish is called and succeeds.
 class PdfOutputFile {
  public:
   explicit PdfOutputFile(const wchar_t* path)
       : path_(path),
-        file_(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    staging_.resize(kWriteBytes);
-  }
+        file_(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~PdfOutputFile() {
     if (file_) {
       file_.reset();
@@ -36,44 +78,24 @@ class PdfOutputFile {
   PdfOutputFile& operator=(const PdfOutputFile&) = delete;
 
   bool opened() const { return static_cast<bool>(file_); }
+  // A piece of at most kWriteBytes.
   bool Write(const unsigned char* data, size_t size) {
-    if (used_ + size > staging_.size() && !Flush()) return false;
-    if (size >= staging_.size()) return WriteThrough(data, size);
-    std::memcpy(staging_.data() + used_, data, size);
-    used_ += size;
-    return true;
+    DWORD written = 0;
+    return WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
   }
   bool Finish() {
-    bool flushed = Flush();
     bool closed = CloseHandle(file_.release()) != FALSE;
-    if (!closed || !flushed) DeleteFileW(path_.c_str());
-    return closed && flushed;
+    if (!closed) DeleteFileW(path_.c_str());
+    return closed;
   }
 
  private:
-  bool Flush() {
-    bool written = WriteThrough(staging_.data(), used_);
-    used_ = 0;
-    return written;
-  }
-  bool WriteThrough(const unsigned char* data, size_t size) {
-    while (size > 0) {
-      DWORD piece = static_cast<DWORD>(std::min(size, kWriteBytes)), written = 0;
-      if (!WriteFile(file_.get(), data, piece, &written, nullptr) || written != piece) return false;
-      data += piece;
-      size -= piece;
-    }
-    return true;
-  }
-
   std::wstring path_;
   UniqueFile file_;
-  ByteArray staging_;
-  size_t used_ = 0;
 };
 
 HPDF_STATUS WriteToOutput(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UINT size) {
-  auto* out = static_cast<PdfOutputFile*>(stream->attr);
+  auto* out = static_cast<PdfOutput*>(stream->attr);
   if (out->Write(data, size)) return HPDF_OK;
   return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(GetLastError()));
 }
@@ -310,14 +332,9 @@ HPDF_Image PdfDocument::AddImage(PdfImageStream image) {
   return picture;
 }
 
-bool PdfDocument::Save(const std::string& path) {
-  if (!ok()) return false;
-  PdfOutputFile out(AsWide(AnsiToUtf16(path)));
-  // A name that could not be opened is left alone: it may be someone else's.
-  if (!out.opened()) {
-    Fail(HPDF_FILE_OPEN_ERROR);
-    return false;
-  }
+bool PdfDocument::WriteTo(const std::function<bool(const unsigned char*, size_t)>& sink,
+                          const std::atomic<bool>* stop) {
+  PdfOutput out(sink, stop);
   HPDF_Stream stream = HPDF_CallbackWriter_New(document_->mmgr, WriteToOutput, &out);
   if (!stream) {
     HPDF_CheckError(&document_->error);
@@ -329,7 +346,39 @@ bool PdfDocument::Save(const std::string& path) {
   HPDF_SaveToStream(document_);
   document_->stream = nullptr;
   HPDF_Stream_Free(stream);
-  if (ok() && out.Finish()) return true;
+  if (ok() && out.Flush()) return true;
+  Fail(HPDF_FILE_IO_ERROR);
+  return false;
+}
+
+bool PdfDocument::Save(const std::string& path) {
+  if (!ok()) return false;
+  PdfOutputFile file(AsWide(AnsiToUtf16(path)));
+  // A name that could not be opened is left alone: it may be someone else's.
+  if (!file.opened()) {
+    Fail(HPDF_FILE_OPEN_ERROR);
+    return false;
+  }
+  if (!WriteTo([&](const unsigned char* data, size_t size) { return file.Write(data, size); }, nullptr)) {
+    return false;
+  }
+  if (file.Finish()) return true;
+  Fail(HPDF_FILE_IO_ERROR);
+  return false;
+}
+
+bool PdfDocument::SaveUnderFreeName(const std::string& resultBase, const std::atomic<bool>* stop) {
+  if (!ok()) return false;
+  PendingFile file(AsWide(AnsiToUtf16(GetDirectoryPart(resultBase))));
+  if (!file.ok()) {
+    Fail(HPDF_FILE_OPEN_ERROR);
+    return false;
+  }
+  auto write = [&](const unsigned char* data, size_t size) {
+    return file.Write(data, static_cast<DWORD>(size));
+  };
+  if (!WriteTo(write, stop)) return false;
+  if (file.CommitAsFirstFree(AsWide(AnsiToUtf16(resultBase)), L".pdf")) return true;
   Fail(HPDF_FILE_IO_ERROR);
   return false;
 }

@@ -9,7 +9,9 @@
 
 #include <hpdf.h>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +71,11 @@ class PdfDocument {
   HPDF_Image AddImage(PdfImageStream image);
   // True when the whole document was written; a file left half-written is removed.
   bool Save(const std::string& path);
+  // Writes the document to a pending file beside resultBase and moves it, once whole, to
+  // resultBase + ".pdf", or the first free "resultBase - 2.pdf", "resultBase - 3.pdf", ...: nothing
+  // that holds one of these names (a folder too) is replaced, and a save cut short (a failed write,
+  // stop set, the program's end) leaves nothing under them. False when it was not written whole.
+  bool SaveUnderFreeName(const std::string& resultBase, const std::atomic<bool>* stop = nullptr);
 
  private:
   friend void HPDF_STDCALL PdfWriterErrorHandler(HPDF_STATUS, HPDF_STATUS, void*);
@@ -78,6 +85,10 @@ class PdfDocument {
     size_t at = 0;
   };
   HPDF_Dict NewImageDict(PdfImageStream& image);
+  // Writes the whole document through sink in large pieces; false with the document's error set
+  // when a piece could not be written or stop was set.
+  bool WriteTo(const std::function<bool(const unsigned char* data, size_t size)>& sink,
+               const std::atomic<bool>* stop);
 
   HPDF_Doc document_ = nullptr;
   HPDF_STATUS error_ = HPDF_OK;

@@ -68,6 +68,20 @@ class PendingFile {
   // Moves into place only under a name nothing holds: false, with the pending file kept for another
   // name, when the target exists (GetLastError tells) or the move fails.
   bool CommitAsNew(const std::wstring& fullTarget) { return Commit(fullTarget, 0); }
+  // Moves into place under fullBase + extension, or the first free "fullBase - 2" + extension,
+  // "fullBase - 3", ...: whatever holds a name, a folder too, keeps it; one that appears meanwhile
+  // makes the move try the next name. False when no name could be taken.
+  bool CommitAsFirstFree(const std::wstring& fullBase, const std::wstring& extension) {
+    constexpr int kLastNumber = 9999;
+    for (int n = 1; n <= kLastNumber; ++n) {
+      std::wstring name = fullBase + (n > 1 ? L" - " + std::to_wstring(n) : std::wstring()) + extension;
+      if (GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+      if (CommitAsNew(name)) return true;
+      DWORD error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+  }
 
  private:
   bool Commit(const std::wstring& fullTarget, DWORD flags) {

@@ -2,22 +2,27 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "standins/pdfcore/page_count.h"
 
 namespace {
 
 std::mutex tableMutex;
-std::map<int, int> pageCounts;   // handle -> page count
+struct OpenedPdf {
+  int pages = 0;
+  std::vector<RenderedPageSize> sizes;
+};
+std::map<int, OpenedPdf> opened;   // by handle
 int lastHandle = 0;
 
-int AddHandle(int pages) {
+int AddHandle(OpenedPdf pdf) {
   std::lock_guard<std::mutex> lock(tableMutex);
   // Handles stay positive; after wrapping, numbers still in use are skipped.
   do {
     lastHandle = lastHandle == 0x7FFFFFFF ? 1 : lastHandle + 1;
-  } while (pageCounts.count(lastHandle));
-  pageCounts[lastHandle] = pages;
+  } while (opened.count(lastHandle));
+  opened[lastHandle] = std::move(pdf);
   return lastHandle;
 }
 
@@ -26,8 +31,9 @@ int AddHandle(int pages) {
 // The converter loads this library into its own process: nothing may escape from here.
 int WINAPI OpenPDF(const char* path, const char* password) {
   try {
-    int pages = CountPdfPages(path, password);
-    return pages < 0 ? pages : AddHandle(pages);
+    OpenedPdf pdf;
+    pdf.pages = CountPdfPages(path, password, &pdf.sizes);
+    return pdf.pages < 0 ? pdf.pages : AddHandle(std::move(pdf));
   } catch (...) {
     return kPdfUnreadable;
   }
@@ -36,11 +42,25 @@ int WINAPI OpenPDF(const char* path, const char* password) {
 // Zero for a handle that is not open (including the failure values of OpenPDF).
 int WINAPI GetPageNum(int handle) {
   std::lock_guard<std::mutex> lock(tableMutex);
-  auto found = pageCounts.find(handle);
-  return found == pageCounts.end() ? 0 : found->second;
+  auto found = opened.find(handle);
+  return found == opened.end() ? 0 : found->second.pages;
 }
 
 void WINAPI ClosePDF(int handle) {
   std::lock_guard<std::mutex> lock(tableMutex);
-  pageCounts.erase(handle);
+  opened.erase(handle);
+}
+
+int WINAPI GetPageSize(int handle, int page, float* width, float* height) {
+  RenderedPageSize size;
+  {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    auto found = opened.find(handle);
+    if (found != opened.end() && page >= 1 && static_cast<size_t>(page) <= found->second.sizes.size()) {
+      size = found->second.sizes[page - 1];
+    }
+  }
+  if (width) *width = size.width;
+  if (height) *height = size.height;
+  return size.width > 0 && size.height > 0 ? 1 : 0;
 }

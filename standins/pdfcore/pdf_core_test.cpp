@@ -19,6 +19,7 @@ namespace {
 using OpenPdfFn = int(WINAPI*)(const char*, const char*);
 using GetPageNumFn = int(WINAPI*)(int);
 using ClosePdfFn = void(WINAPI*)(int);
+using GetPageSizeFn = int(WINAPI*)(int, int, float*, float*);
 
 class PdfCore : public testing::Test {
  protected:
@@ -28,7 +29,8 @@ class PdfCore : public testing::Test {
     open_ = reinterpret_cast<OpenPdfFn>(Bind("OpenPDF"));
     pages_ = reinterpret_cast<GetPageNumFn>(Bind("GetPageNum"));
     close_ = reinterpret_cast<ClosePdfFn>(Bind("ClosePDF"));
-    ASSERT_TRUE(open_ && pages_ && close_);
+    size_ = reinterpret_cast<GetPageSizeFn>(Bind("GetPageSize"));
+    ASSERT_TRUE(open_ && pages_ && close_ && size_);
   }
   void* Bind(const char* name) { return reinterpret_cast<void*>(GetProcAddress(library_.get(), name)); }
   std::string MakePdf(const std::string& name, const PdfFixture& fixture) {
@@ -50,6 +52,7 @@ class PdfCore : public testing::Test {
   OpenPdfFn open_ = nullptr;
   GetPageNumFn pages_ = nullptr;
   ClosePdfFn close_ = nullptr;
+  GetPageSizeFn size_ = nullptr;
 };
 
 TEST_F(PdfCore, PageCountsThroughHandles) {
@@ -152,6 +155,32 @@ TEST_F(PdfCore, PasswordsWithUncommonBytes) {
   }
 }
 
+// Page sizes as the rasteriser renders them, by page number through the handle.
+TEST_F(PdfCore, PageSizesAsRendered) {
+  PdfFixture fixture;
+  fixture.pages = 3;
+  fixture.pageSizes = {{595, 842}, {842.5f, 300}};
+  std::string pdf = MakePdf("sizes.pdf", fixture);
+  int handle = open_(pdf.c_str(), "");
+  ASSERT_GT(handle, 0);
+  const struct {
+    int page;
+    int known;
+    float width, height;
+  } cases[] = {{1, 1, 595, 842}, {2, 1, 842.5f, 300}, {3, 1, 595, 842}, {0, 0, 0, 0}, {4, 0, 0, 0}};
+  for (const auto& c : cases) {
+    float width = -1, height = -1;
+    EXPECT_EQ(size_(handle, c.page, &width, &height), c.known) << c.page;
+    EXPECT_FLOAT_EQ(width, c.width) << c.page;
+    EXPECT_FLOAT_EQ(height, c.height) << c.page;
+  }
+  close_(handle);
+  float width = -1, height = -1;
+  EXPECT_EQ(size_(handle, 1, &width, &height), 0);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(size_(-1, 1, &width, &height), 0);
+}
+
 // A document written by hand: objects 1..n in order, a cross-reference table and a trailer whose
 // root is object 1.
 std::string HandWrittenPdf(const std::vector<std::string>& objects) {
@@ -202,6 +231,37 @@ TEST_F(PdfCore, HostilePageTrees) {
     std::string path = folder_.Write(c.name, HandWrittenPdf(*c.objects));
     EXPECT_EQ(Probe(path, ""), c.expected) << c.name;
   }
+}
+
+// Boxes and page entries that change the rendered size: inherited from the page tree, cut by the
+// crop box, turned, scaled by the user unit, or missing.
+TEST_F(PdfCore, RenderedSizesFollowTheBoxesAndEntries) {
+  const std::vector<std::string> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 10 0 R 11 0 R] /Count 8 /MediaBox [0 0 200 250] >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Rotate 90 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [10 20 310 420] /CropBox [0 0 110 220] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /UserUnit 2 >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 9 0 R] /Count 2 /MediaBox [0 0 50 60] /Rotate 270 >>",
+      "<< /Type /Page /Parent 7 0 R >>",
+      "<< /Type /Page /Parent 7 0 R /MediaBox [0 0 300 400] /Rotate -450 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [400 500 0 0] /Rotate 180 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>",
+  };
+  const float sizes[][2] = {{200, 250}, {400, 300}, {100, 200}, {1224, 1584},
+                            {60, 50},   {400, 300}, {400, 500}, {612, 792}};
+  std::string path = folder_.Write("boxes.pdf", HandWrittenPdf(objects));
+  int handle = open_(path.c_str(), "");
+  ASSERT_GT(handle, 0);
+  ASSERT_EQ(pages_(handle), 8);
+  for (int page = 1; page <= 8; ++page) {
+    float width = 0, height = 0;
+    ASSERT_EQ(size_(handle, page, &width, &height), 1) << page;
+    EXPECT_FLOAT_EQ(width, sizes[page - 1][0]) << page;
+    EXPECT_FLOAT_EQ(height, sizes[page - 1][1]) << page;
+  }
+  close_(handle);
 }
 
 // Cut and overwritten copies of a good document: every answer is a failure value or a usable
