@@ -3,6 +3,7 @@
 // offline installer (a double here) only when the installed Framework is too old.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -161,15 +162,15 @@ TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOl
       EXPECT_TRUE(WaitUntil([&] { return PathExists(log); })) << c.what;
       ByteArray ran = ReadBytes(log);
       std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
-      // <temporary folder>qh<16 hexadecimal digits>\<file>: a folder made for the attempt.
+      // <system temporary folder>\<run folder>\<file>: a folder made for the attempt, that only
+      // administrators may change.
       std::string folder = GetDirectoryPart(started);
-      std::string name = folder.substr(GetTempFolder().size());
-      EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, GetTempFolder().size())).c_str(), -1,
-                                     Wide(GetTempFolder()).c_str(), -1, TRUE),
+      std::string temp = SystemTempFolder() + "\\";
+      std::string name = folder.substr(std::min(folder.size(), temp.size()));
+      EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, temp.size())).c_str(), -1, Wide(temp).c_str(), -1, TRUE),
                 CSTR_EQUAL)
           << started;
-      EXPECT_EQ(name.size(), 19u) << started;
-      EXPECT_EQ(name.compare(0, 2, "qh"), 0) << started;
+      EXPECT_TRUE(!name.empty() && IsRunFolderName(name.substr(0, name.size() - 1))) << started;
       EXPECT_EQ(started.substr(folder.size()), file + "\n") << c.what;
       EXPECT_TRUE(WaitUntil([&] { return !PathExists(folder); }, 10000)) << "the attempt's folder stays";
     } else {
