@@ -1,5 +1,8 @@
 // remover.exe end to end: a fixture installation made with the setup routines, the install list
 // written into a copy of the remover, and its question answered from here.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,10 +65,7 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
   wchar_t title[64] = {}, className[16] = {};
   GetWindowTextW(window, title, 64);
   GetClassNameW(window, className, 16);
-  if ((search->processId && owner != search->processId) || wcscmp(className, L"#32770") != 0 ||
-      search->title != title) {
-    return TRUE;
-  }
+  if (owner != search->processId || wcscmp(className, L"#32770") != 0 || search->title != title) return TRUE;
   search->found = window;
   return FALSE;
 }
@@ -98,25 +98,34 @@ bool StartsWith(const std::string& text, const std::string& start) {
          CompareStringOrdinal(Wide(text.substr(0, start.size())).c_str(), -1, Wide(start).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-RemoverCopy WaitForCopyBox(const std::string& title) {
+// The copy the remover (process id original) started, once it shows the box: found first as the
+// remover's child, so that its box is seen as soon as it appears.
+RemoverCopy WaitForCopyBox(DWORD original, const std::string& title) {
   RemoverCopy copy;
   std::string temp = SystemTempFolder() + "\\";
-  for (int i = 0; i < 750 && !copy.box; ++i) {
-    BoxSearch search{0, Wide(title), nullptr};
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-    DWORD id = 0;
-    if (search.found) GetWindowThreadProcessId(search.found, &id);
-    UniqueHandle process(id ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id) : nullptr);
-    std::string image = process ? ImageOf(process.get()) : std::string();
-    if (!image.empty() && StartsWith(image, temp) && GetFileName(image, true) == "remover.exe") {
-      copy.box = search.found;
+  for (int i = 0; i < 500 && !copy.process; ++i) {
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more && !copy.process;
+         more = Process32NextW(snapshot.get(), &entry)) {
+      if (entry.th32ParentProcessID != original || _wcsicmp(entry.szExeFile, L"remover.exe") != 0) continue;
+      UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+      std::string image = process ? ImageOf(process.get()) : std::string();
+      if (image.empty() || !StartsWith(image, temp)) continue;
       copy.process = std::move(process);
       copy.file = image;
       copy.folder = image.substr(0, FindLastBackslash(image));
-    } else {
-      Sleep(20);
     }
+    if (!copy.process) Sleep(20);
   }
+  if (!copy.process) return copy;
+  BoxSearch search{GetProcessId(copy.process.get()), Wide(title), nullptr};
+  for (int i = 0; i < 1000 && !search.found && WaitForSingleObject(copy.process.get(), 0) == WAIT_TIMEOUT; ++i) {
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(20);
+  }
+  copy.box = search.found;
   return copy;
 }
 
@@ -276,7 +285,7 @@ TEST(RemoverProgram, AnswerYesRemovesTheInstallation) {
   ASSERT_EQ(WaitForSingleObject(remover.get(), 8000), WAIT_OBJECT_0) << "the remover hands over to its copy and ends";
 
   // The copy asks nothing again: its first box is the success box.
-  RemoverCopy copy = WaitForCopyBox("提示信息");
+  RemoverCopy copy = WaitForCopyBox(GetProcessId(remover.get()), "提示信息");
   ASSERT_NE(copy.box, nullptr);
   EXPECT_EQ(BoxText(copy.box), kProduct + "卸载成功！");
   DWORD shown = GetTickCount();
@@ -319,7 +328,7 @@ RemoverCopy RemoveWithLoneRemover(const std::string& remover) {
   if (!question) return {};
   PostMessageW(question, WM_COMMAND, IDYES, 0);
   if (WaitForSingleObject(process.get(), 8000) != WAIT_OBJECT_0) return {};
-  return WaitForCopyBox("提示信息");
+  return WaitForCopyBox(GetProcessId(process.get()), "提示信息");
 }
 
 TEST(RemoverProgram, TheCopyDeletesItselfAndItsFolderOnceFreeAndMarksNothingForRestart) {
