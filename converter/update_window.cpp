@@ -174,16 +174,14 @@ bool FetchUpdate(const std::string& url, const std::string& tmp) {
   // and stays held from its first byte until it has been unpacked, so nobody can change or swap it.
   std::string name = GetUrlFileName(url);
   if (!IsPlainFileName(name) || !IsHttpsAddress(url)) return false;
-  RunFolder folder;
-  HeldRunFile package;
-  if (!folder.Make(GetTempFolder()) || !package.Create(folder, name) ||
-      HttpDownloadToHandle(url, package.handle(), DownloadProgress) == -1) {
-    return false;
-  }
+  RunFolder folder(RunFolderPlace::kUserTemp);
+  HANDLE package = folder.NewFile(name);
+  if (package == INVALID_HANDLE_VALUE || HttpDownloadToHandle(url, package, DownloadProgress) == -1) return false;
   // The updater moves whatever lies in "tmp" into the program folder: only this package, whole.
   if (IsDirectory(tmp) && !DeleteFolderTree(tmp)) return false;
   bool loaded = LoadSevenZipFromMemory() == 1;
-  int extracted = loaded ? SevenZipExtract(workerOwnerWindow, package.path(), tmp, nullptr, std::nullopt, SevenZipProgress) : 1;
+  std::string packagePath = folder.path() + "\\" + name;
+  int extracted = loaded ? SevenZipExtract(workerOwnerWindow, packagePath, tmp, nullptr, std::nullopt, SevenZipProgress) : 1;
   if (loaded) UnloadSevenZip();
   if (extracted == 0) return true;
   DeleteFolderTree(tmp);

@@ -77,7 +77,7 @@ bool IsDeletableTree(const std::wstring& path) {
 bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
 UniqueFile OpenEntry(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
-                     EntryKind kind) {
+                     EntryKind kind, PSECURITY_DESCRIPTOR security = nullptr) {
   if (name.empty() || name.find(L'\\') != std::wstring::npos || name.size() > 32767) {
     SetLastError(ERROR_INVALID_NAME);
     return {};
@@ -87,7 +87,7 @@ UniqueFile OpenEntry(HANDLE folder, const std::wstring& name, ACCESS_MASK access
   text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   text.MaximumLength = text.Length;
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, security);
   ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT;
   if (kind == EntryKind::kFile) options |= FILE_NON_DIRECTORY_FILE;
   if (kind == EntryKind::kFolder) options |= FILE_DIRECTORY_FILE;
@@ -389,8 +389,9 @@ UniqueFile OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK acc
   return OpenEntry(folder, name, access, share, FILE_OPEN, kind);
 }
 
-UniqueFile CreateInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, EntryKind kind) {
-  return OpenEntry(folder, name, access, share, FILE_CREATE, kind);
+UniqueFile CreateInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, EntryKind kind,
+                          PSECURITY_DESCRIPTOR security) {
+  return OpenEntry(folder, name, access, share, FILE_CREATE, kind, security);
 }
 
 void DeleteFolderContents(HANDLE folder) { DeleteEntries(folder, std::wstring(), nullptr); }

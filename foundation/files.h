@@ -54,7 +54,9 @@ int FindFiles(const std::string& folder, const std::string& patterns, TextArray*
 // the last error on failure.
 enum class EntryKind { kFile, kFolder, kAny };
 UniqueFile OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, EntryKind kind);
-UniqueFile CreateInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, EntryKind kind);
+// security, when given, is the new entry's own (its access list from the first moment).
+UniqueFile CreateInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD share, EntryKind kind,
+                          PSECURITY_DESCRIPTOR security = nullptr);
 // Deletes everything inside an open folder (opened with FILE_LIST_DIRECTORY) as DeleteFolderTree
 // does; the folder itself stays.
 void DeleteFolderContents(HANDLE folder);

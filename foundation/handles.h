@@ -58,6 +58,7 @@ inline HANDLE InvalidHandleValue() noexcept { return INVALID_HANDLE_VALUE; }
 inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
 inline void ReleaseVirtualMemory(void* address) noexcept { VirtualFree(address, 0, MEM_RELEASE); }
 inline void ReleaseCryptContext(HCRYPTPROV provider) noexcept { CryptReleaseContext(provider, 0); }
+inline void FreeLocalMemory(void* block) noexcept { LocalFree(block); }
 
 // A C runtime stream, for libraries that read through one.
 using UniqueStdioFile = UniqueOwner<HandleTraits<FILE*, NullValue<FILE*>, fclose>>;
@@ -72,6 +73,7 @@ using UniqueModule = UniqueOwner<HandleTraits<HMODULE, NullValue<HMODULE>, FreeL
 using UniqueCryptProv = UniqueOwner<HandleTraits<HCRYPTPROV, ZeroValue<HCRYPTPROV>, ReleaseCryptContext>>;
 using UniqueCryptHash = UniqueOwner<HandleTraits<HCRYPTHASH, ZeroValue<HCRYPTHASH>, CryptDestroyHash>>;
 using UniqueCryptKey = UniqueOwner<HandleTraits<HCRYPTKEY, ZeroValue<HCRYPTKEY>, CryptDestroyKey>>;
+using UniqueLocalMemory = UniqueOwner<HandleTraits<void*, NullValue<void*>, FreeLocalMemory>>;
 using UniqueHglobal = UniqueOwner<HandleTraits<HGLOBAL, NullValue<HGLOBAL>, GlobalFree>>;
 using UniqueDC = UniqueOwner<HandleTraits<HDC, NullValue<HDC>, DeleteDC>>;
 inline void ReleaseScreenDC(HDC dc) noexcept { ReleaseDC(nullptr, dc); }

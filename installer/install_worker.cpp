@@ -7,7 +7,7 @@
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/process.h"
-#include "foundation/attempt_folder.h"
+#include "foundation/run_folder.h"
 #include "installer/installer_state.h"
 #include "setup/package.h"
 #include "setup/registry.h"
@@ -157,13 +157,14 @@ void RunInstallation(const InstallJob& job) {
     WriteLockScope lock;   // the registry table
     installed = DetectDotNetVersion();
   }
-  // Everything this attempt downloads, unpacks or starts is written into a folder of its own,
-  // removed again when the attempt ends.
-  AttemptFolder work(GetTempFolder());
+  // Everything this attempt downloads, unpacks or starts is written into a folder of its own that
+  // only administrators can change (nothing can be planted beside the program it starts), removed
+  // again when the attempt ends.
+  RunFolder work(RunFolderPlace::kProtected);
   if (installed < RequiredDotNetVersion(job.framework)) {
     SetProgress(job.progressBar, 0);
     std::string name = GetFileName(job.dotNetInstallerUrl, true);
-    if (!Download(job, job.dotNetInstallerUrl, work.NewFile(name))) return ShowNetworkFailure(job);
+    if (!Download(job, job.dotNetInstallerUrl, work.NewFile(name, RunFileUse::kProgram))) return ShowNetworkFailure(job);
     SetInterval(job.timer, 0);
     if (!work.Start(name)) {
       // Nothing more happens in this attempt; the window stays on the progress page.

@@ -3,6 +3,7 @@
 // offline installer (a double here) only when the installed Framework is too old.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -161,15 +162,15 @@ TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOl
       EXPECT_TRUE(WaitUntil([&] { return PathExists(log); })) << c.what;
       ByteArray ran = ReadBytes(log);
       std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
-      // <temporary folder>qh<16 hexadecimal digits>\<file>: a folder made for the attempt.
+      // <system temporary folder>\<run folder>\<file>: a folder made for the attempt, that only
+      // administrators may change.
       std::string folder = GetDirectoryPart(started);
-      std::string name = folder.substr(GetTempFolder().size());
-      EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, GetTempFolder().size())).c_str(), -1,
-                                     Wide(GetTempFolder()).c_str(), -1, TRUE),
+      std::string temp = SystemTempFolder() + "\\";
+      std::string name = folder.substr(std::min(folder.size(), temp.size()));
+      EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, temp.size())).c_str(), -1, Wide(temp).c_str(), -1, TRUE),
                 CSTR_EQUAL)
           << started;
-      EXPECT_EQ(name.size(), 19u) << started;
-      EXPECT_EQ(name.compare(0, 2, "qh"), 0) << started;
+      EXPECT_TRUE(!name.empty() && IsRunFolderName(name.substr(0, name.size() - 1))) << started;
       EXPECT_EQ(started.substr(folder.size()), file + "\n") << c.what;
       EXPECT_TRUE(WaitUntil([&] { return !PathExists(folder); }, 10000)) << "the attempt's folder stays";
     } else {
@@ -182,6 +183,85 @@ TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOl
   }
   SetEnvironmentVariableA("QH_TEST_DOTNET_URL", nullptr);
   SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", nullptr);
+}
+
+namespace {
+
+// The paths of the restart list (HKLM's session manager, PendingFileRenameOperations) in their
+// "\??\" form as the system keeps them; the empty ones (no new name) left out.
+std::vector<std::wstring> RestartList() {
+  std::vector<std::wstring> paths;
+  UniqueHkey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                    key.put()) != ERROR_SUCCESS) {
+    return paths;
+  }
+  std::vector<wchar_t> buffer(1 << 18, 0);
+  DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+  if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr,
+                       reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
+    return paths;
+  }
+  for (size_t at = 0; at < size / sizeof(wchar_t);) {
+    std::wstring path(buffer.data() + at);
+    if (!path.empty()) paths.push_back(path);
+    at += path.size() + 1;
+  }
+  return paths;
+}
+
+}  // namespace
+
+// The .NET installer still runs when the attempt ends: its file and folder cannot go now and are
+// marked for deletion at the next restart. Every path the attempt adds to the restart list lies in
+// its run folder in the system's temporary folder, which none without elevation can rename or
+// replace with a link; nothing in the user's temporary folder.
+TEST(InstallerNet, ARunningDotNetInstallerLeavesRestartMarksOnlyInsideItsProtectedFolder) {
+  TestHttpServer server([](const ReceivedRequest&) {
+    return Reply(200, TextOf(ReadBytes(ProgramFolder() + "dotnet_double_testprog.exe")));
+  });
+  DotNetKeys saved;
+  DotNetKeys::Set(false, std::nullopt, false);
+  TestProduct product;
+  std::string file = UniqueName("ndp48-running") + ".exe";
+  std::string url = HttpsUrl(server, "/" + file);
+  ASSERT_FALSE(url.empty()) << "no HTTPS front";
+  InstallerUnderTest installer(InstallerUnderTest::TestBuild(), "installer.exe", Config(product.name(), "disk", "", "4.8"));
+  std::string log = installer.folder() / "dotnet.log";
+  SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", Wide(log).c_str());
+  SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_STAY_MS", L"8000");
+  SetEnvironmentVariableA("QH_TEST_DOTNET_URL", url.c_str());
+  std::vector<std::wstring> before = RestartList();
+  ASSERT_NO_FATAL_FAILURE(StartInstall(installer, installer.folder().MakeFolder("安装")));
+  ASSERT_TRUE(installer.WaitForPage(3, 120000));
+  SetEnvironmentVariableA("QH_TEST_DOTNET_URL", nullptr);
+  SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_STAY_MS", nullptr);
+  SetEnvironmentVariableW(L"QH_DOTNET_DOUBLE_LOG", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(log); }));
+  ByteArray ran = ReadBytes(log);
+  std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
+  std::string folder = GetDirectoryPart(started);
+  std::string systemTemp = SystemTempFolder() + "\\";
+  ASSERT_GT(folder.size(), systemTemp.size()) << started;
+  ASSERT_EQ(CompareStringOrdinal(Wide(folder.substr(0, systemTemp.size())).c_str(), -1, Wide(systemTemp).c_str(), -1,
+                                 TRUE),
+            CSTR_EQUAL)
+      << started << " is not in the system's temporary folder";
+  std::wstring protectedFolder = L"\\??\\" + Wide(folder);
+  std::vector<std::wstring> after;
+  ASSERT_TRUE(WaitUntil([&] {
+    after = RestartList();
+    return after.size() > before.size();
+  }, 10000)) << "the running installer's file and folder are marked";
+  for (const std::wstring& path : after) {
+    if (std::find(before.begin(), before.end(), path) != before.end()) continue;
+    EXPECT_EQ(CompareStringOrdinal(path.c_str(), static_cast<int>(std::min(path.size(), protectedFolder.size() - 1)),
+                                   protectedFolder.c_str(), static_cast<int>(protectedFolder.size() - 1), TRUE),
+              CSTR_EQUAL)
+        << Ansi(path) << " is outside " << folder;
+  }
+  // Once the double has ended its folder is cleared here; the marks are left for the next start.
+  EXPECT_TRUE(WaitUntil([&] { return DeleteFolderTree(folder) == 1; }, 30000));
 }
 
 namespace {

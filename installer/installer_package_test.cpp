@@ -15,15 +15,9 @@ ByteArray ZipBytes(const std::vector<ZipEntry>& entries) {
   return WriteZip(path, entries) ? ReadBytes(path) : ByteArray();
 }
 
-// A run folder of an installer: "qh" and 16 hexadecimal digits, in the temporary folder.
-bool IsRunFolderName(const std::string& name) {
-  if (name.size() != 18 || name.compare(0, 2, "qh") != 0) return false;
-  return name.find_first_not_of("0123456789abcdef", 2) == std::string::npos;
-}
-
 // The run folder whose app.zip starts with these bytes; "" while there is none.
 std::string RunFolderHolding(const std::string& start) {
-  std::string temp = GetTempFolder();
+  std::string temp = SystemTempFolder() + "\\";
   WIN32_FIND_DATAW entry;
   UniqueFind search(FindFirstFileW(Wide(temp + "qh*").c_str(), &entry));
   if (!search) return {};

@@ -165,7 +165,12 @@ TEST(InstallerRun, RoundTripInstallsStartsAndRemovesTheProduct) {
   ASSERT_NE(question, nullptr);
   PressDialogButtonId(question, IDYES);
   EXPECT_EQ(WaitForSingleObject(remover.get(), 30000), WAIT_OBJECT_0);
-  EXPECT_TRUE(WaitUntil([&] { return !PathExists(install + "\\remover.exe"); }, 30000));
+  // The remover hands the removal to its copy and ends; the copy deletes the remover's file first
+  // and then the installation.
+  EXPECT_TRUE(WaitUntil([&] {
+    return !PathExists(install + "\\remover.exe") && !KeyExists(key) &&
+           std::none_of(expected.begin(), expected.end(), [](const std::string& path) { return PathExists(path); });
+  }, 30000));
   for (const std::string& path : expected) EXPECT_FALSE(PathExists(path)) << path;
   EXPECT_FALSE(PathExists(install + "\\licenses"));
   EXPECT_FALSE(PathExists(DesktopLink(kProduct)));

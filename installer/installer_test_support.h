@@ -25,6 +25,7 @@
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/json_document.h"
+#include "foundation/run_folder.h"
 #include "foundation/text.h"
 #include "runtime/runtime.h"
 #include "setup/setup_cipher.h"
@@ -33,6 +34,14 @@
 
 inline std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 inline std::string Ansi(const std::wstring& text) { return Utf16ToAnsi(WideTextToBytes(text.c_str())); }
+
+// A run folder of an installer's attempt (in the system's temporary folder): "qh", the process id
+// in 8 hexadecimal digits, "-" and 16 more.
+inline bool IsRunFolderName(const std::string& name) {
+  if (name.size() != 27 || name.compare(0, 2, "qh") != 0 || name[10] != '-') return false;
+  return name.find_first_not_of("0123456789abcdef", 2) == 10 &&
+         name.find_first_not_of("0123456789abcdef", 11) == std::string::npos;
+}
 
 inline bool PathExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;

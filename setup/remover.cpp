@@ -1,11 +1,17 @@
 #include "setup/remover.h"
 
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <climits>
+#include <cstdint>
+#include <cwchar>
+#include <vector>
 
+#include "foundation/access_list.h"
 #include "foundation/handles.h"
 #include "foundation/pending_file.h"
+#include "foundation/run_folder.h"
 #include "foundation/timed_message_box.h"
 #include "setup/path_guard.h"
 #include "setup/process_stop.h"
@@ -29,8 +35,68 @@ std::wstring Wide(const std::string& text) { return AsWide(AnsiToUtf16(text)); }
 // Listed paths are full paths of any length, as the installer wrote them.
 std::wstring ListedPath(const std::string& path) { return SystemPath(Wide(path)); }
 
+// The system deletes by path at the next restart, with its own rights: only where no folder above
+// the path can be changed without elevation (below Program Files, say). In a folder others can
+// write the path is left as it is: by then it could lead anywhere.
 void MarkForDeletionAtRestart(const std::string& path) {
+  if (!IsOutOfReachWithoutElevation(path)) return;
   MoveFileExW(ListedPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+constexpr wchar_t kContinueRemoval[] = L"/continue-removal";
+constexpr int kOriginalDeleteAttempts = 50;
+constexpr char kCopyName[] = "remover.exe";
+
+// A handle value as written on the copy's command line; false for anything else.
+bool ReadHandleValue(const wchar_t* text, HANDLE* value) {
+  if (!text || *text < L'0' || *text > L'9') return false;
+  wchar_t* end = nullptr;
+  unsigned long long number = wcstoull(text, &end, 10);
+  if (*end != L'\0' || number == 0 || number > static_cast<unsigned long long>(UINTPTR_MAX)) return false;
+  *value = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(number));
+  return true;
+}
+
+std::wstring HandleValue(HANDLE handle) { return std::to_wstring(reinterpret_cast<uintptr_t>(handle)); }
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The copy's checks on the remover's file: a plain file, the one its path names now (opened as
+// itself), with exactly the copy's own content.
+bool IsOriginalFile(const RemovalHandover& handover) {
+  BY_HANDLE_FILE_INFORMATION held, named;
+  if (!GetFileInformationByHandle(handover.file.get(), &held) ||
+      (held.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return false;
+  }
+  UniqueFile byPath(CreateFileW(ListedPath(handover.originalFile).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!byPath || !GetFileInformationByHandle(byPath.get(), &named) || !SameFile(held, named)) return false;
+  UniqueFile own(CreateFileW(Wide(OwnFilePath()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+  std::string ownDigest = own ? ContentDigest(own.get()) : std::string();
+  return !ownDigest.empty() && ContentDigest(handover.file.get()) == ownDigest;
+}
+
+// Copies everything from the file's start through its handle.
+bool CopyContent(HANDLE from, HANDLE to) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(from, start, nullptr, FILE_BEGIN)) return false;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return false;
+    if (read == 0) return true;
+    if (!WriteAllTo(to, buffer.data(), read)) return false;
+  }
+}
+
+void ShowSuccess() {
+  ShowMessageWithTimeout("提示信息", std::string(RemoverProductName) + "卸载成功！", kSuccessTimeout, MB_ICONINFORMATION);
 }
 
 void RemoveFolderLine(const std::string& line) {
@@ -54,7 +120,12 @@ int RemoverStartup() {
   InitRemoverGlobals();
   InitUtilityModule();
   RegistryModuleInit();
-  RunRemoval();
+  RemovalHandover handover;
+  if (ReadRemovalHandover(GetCommandLineW(), &handover)) {
+    RunRemovalAsCopy(handover);
+  } else {
+    RunRemoval();
+  }
   ReleaseRemoverGlobals();
   return 0;
 }
@@ -64,10 +135,73 @@ std::string RemoverQuestion() { return std::string("您确定要完全移除") +
 void RunRemoval() {
   int answer = MessageBoxW(nullptr, Wide(RemoverQuestion()).c_str(), Wide("卸载提示").c_str(), kQuestionStyle);
   if (answer != IDYES) return;
-  RemoveShortcutsAndEntry();
-  RemoveListedPaths(ReadOwnInstallList(), OwnFilePath(), GetTempFolder());
-  ShowMessageWithTimeout("提示信息", std::string(RemoverProductName) + "卸载成功！", kSuccessTimeout, MB_ICONINFORMATION);
+  if (StartRemovalCopy()) return;
+  RemoveInstallation(OwnFilePath());
+  ShowSuccess();
+}
+
+bool ReadRemovalHandover(const wchar_t* commandLine, RemovalHandover* handover) {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+  if (!arguments) return false;
+  UniqueLocalMemory owned(arguments);
+  HANDLE process = nullptr, file = nullptr;
+  if (count != 5 || wcscmp(arguments[1], kContinueRemoval) != 0 || !ReadHandleValue(arguments[2], &process) ||
+      !ReadHandleValue(arguments[3], &file)) {
+    return false;
+  }
+  // Only a process other than this one, and a file on a disk.
+  DWORD id = GetProcessId(process);
+  if (id == 0 || id == GetCurrentProcessId() || GetFileType(file) != FILE_TYPE_DISK) return false;
+  handover->original.reset(process);
+  handover->file.reset(file);
+  handover->originalFile = Utf16ToAnsi(WideTextToBytes(arguments[4]));
+  return !handover->originalFile.empty();
+}
+
+bool StartRemovalCopy() {
+  std::string own = OwnFilePath();
+  if (own.empty()) return false;
+  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+  // The file this process runs from, opened as itself: the copy deletes it through this handle.
+  UniqueFile self(CreateFileW(ListedPath(own).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  UniqueHandle process;
+  if (!self || !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), process.put(),
+                                SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+    return false;
+  }
+  RunFolder folder(RunFolderPlace::kProtected);
+  HANDLE copy = folder.NewFile(kCopyName, RunFileUse::kProgram);
+  if (copy == INVALID_HANDLE_VALUE || !CopyContent(self.get(), copy)) return false;
+  std::wstring arguments = std::wstring(kContinueRemoval) + L" " + HandleValue(process.get()) + L" " +
+                           HandleValue(self.get()) + L" \"" + Wide(own) + L"\"";
+  if (!folder.StartProgram(kCopyName, arguments, process.get(), self.get())) return false;
+  folder.HandOver();
+  return true;
+}
+
+void RunRemovalAsCopy(RemovalHandover& handover) {
+  WaitForSingleObject(handover.original.get(), INFINITE);
+  handover.original.reset();
+  if (!IsOriginalFile(handover)) return;
+  FILE_BASIC_INFO basic{};   // times left at 0: unchanged
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(handover.file.get(), FileBasicInfo, &basic, sizeof(basic));
+  // The system may let go of a program's file a moment after its process has ended.
+  for (int attempt = 0; attempt < kOriginalDeleteAttempts && !DeleteThroughHandle(handover.file.get()); ++attempt) {
+    Sleep(100);
+  }
+  handover.file.reset();
+  RemoveInstallation(handover.originalFile);
+  ShowSuccess();
   DeleteSelfAndExit();
+}
+
+void RemoveInstallation(const std::string& originalFile) {
+  RemoveShortcutsAndEntry();
+  RemoveListedPaths(ReadOwnInstallList(), originalFile, GetTempFolder());
 }
 
 void RemoveShortcutsAndEntry() {

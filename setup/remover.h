@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/files.h"
+#include "foundation/handles.h"
 #include "foundation/text.h"
 
 // Zero-padded: up to 40 bytes of code-page-936 text.
@@ -15,7 +16,37 @@ extern const char RemoverProductName[41];
 int RemoverStartup();   // the program's exit code
 void InitRemoverGlobals();
 void ReleaseRemoverGlobals();
+// The remover as started from the install folder: asks, and after Yes hands the removal to its
+// copy (below); only when no copy can be started does it remove the installation itself, and
+// then its own file stays.
 void RunRemoval();
+
+// The install folder is one that code without elevation may write, rename or replace (by default
+// it lies in the user's profile), so nothing may be deleted there by path once the remover's own
+// checks are done. The remover therefore copies itself into a new run folder that only
+// administrators may change and hands the removal to that copy. The copy takes two handles
+// inherited from the remover: the remover's process, to wait for its end, and the remover's own
+// file, opened by the remover without following links, to delete it through. Its command line:
+//   <copy> /continue-removal <process handle> <file handle> "<the remover's file>"
+// A copy started by anyone else gains nothing: without elevation it runs with its starter's
+// rights, and handles it did not inherit are not its own.
+struct RemovalHandover {
+  UniqueHandle original;   // the remover's process
+  UniqueFile file;         // the remover's file
+  std::string originalFile;
+};
+// The hand-over when the command line is the copy's (arguments after the program name) and both
+// handles are of the kinds expected; false otherwise.
+bool ReadRemovalHandover(const wchar_t* commandLine, RemovalHandover* handover);
+// Copies the running remover into a new protected run folder and starts the copy with the
+// hand-over; false, with nothing started, when that cannot be done.
+bool StartRemovalCopy();
+// The copy's part: waits for the remover to end, deletes its file once it is the file expected
+// (the same file as the path names, with the copy's own content), removes the installation and
+// deletes itself. Does nothing when the file is not the one expected.
+void RunRemovalAsCopy(RemovalHandover& handover);
+// Shortcuts, uninstall entry and every listed path, for the remover whose file is originalFile.
+void RemoveInstallation(const std::string& originalFile);
 
 std::string RemoverQuestion();
 TextArray SplitInstallList(const std::string& text);
@@ -35,9 +66,14 @@ int IsDirectoryEmpty(const std::string& folder);
 void ShowMessageWithTimeout(const std::string& caption, const std::string& text, UINT timeout, UINT style);
 std::string SystemFolder();   // no closing "\"; empty when unknown
 std::string SystemCommandInterpreter();
-// The interpreter's parameters that delete ownFile (a full path) once it is free; empty when the
-// path cannot be handed over as it is written.
-std::string SelfDeleteParameters(const std::string& ownFile, const std::string& systemFolder);
+// The interpreter's parameters that delete ownFile (a full path) once it is free and then its
+// folder ownFolder (no closing "\"), empty by then; empty when a path cannot be handed over as
+// it is written.
+std::string SelfDeleteParameters(const std::string& ownFile, const std::string& ownFolder,
+                                 const std::string& systemFolder);
 // The interpreter's whole environment: SystemRoot only.
 std::wstring SelfDeleteEnvironment();
+// The copy's end: its own file and its run folder are handed to the interpreter, which deletes them
+// once the copy has ended; only when the interpreter cannot be started are they marked for
+// deletion at the next restart instead.
 [[noreturn]] void DeleteSelfAndExit();

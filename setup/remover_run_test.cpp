@@ -1,11 +1,15 @@
 // remover.exe end to end: a fixture installation made with the setup routines, the install list
 // written into a copy of the remover, and its question answered from here.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "foundation/run_folder.h"
 #include "setup/package.h"
 #include "setup/registry.h"
 #include "setup/setup_cipher.h"
@@ -13,6 +17,7 @@
 #include "setup/shortcuts.h"
 #include "setup/system_info.h"
 #include "setup/uninstall_entry.h"
+#include "tests/folder_link.h"
 #include "tests/test_folder.h"
 
 namespace {
@@ -74,6 +79,56 @@ HWND WaitForBox(HANDLE process, const std::string& title) {
   return search.found;
 }
 
+// The remover's copy, started from a run folder in the system's temporary folder, and the box it
+// shows.
+struct RemoverCopy {
+  HWND box = nullptr;
+  UniqueHandle process;
+  std::string file, folder;
+};
+
+std::string ImageOf(HANDLE process) {
+  wchar_t path[MAX_PATH * 2];
+  DWORD size = ARRAYSIZE(path);
+  return QueryFullProcessImageNameW(process, 0, path, &size) ? Ansi(std::wstring(path, size)) : std::string();
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.size() >= start.size() &&
+         CompareStringOrdinal(Wide(text.substr(0, start.size())).c_str(), -1, Wide(start).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The copy the remover (process id original) started, once it shows the box: found first as the
+// remover's child, so that its box is seen as soon as it appears.
+RemoverCopy WaitForCopyBox(DWORD original, const std::string& title) {
+  RemoverCopy copy;
+  std::string temp = SystemTempFolder() + "\\";
+  for (int i = 0; i < 500 && !copy.process; ++i) {
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more && !copy.process;
+         more = Process32NextW(snapshot.get(), &entry)) {
+      if (entry.th32ParentProcessID != original || _wcsicmp(entry.szExeFile, L"remover.exe") != 0) continue;
+      UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+      std::string image = process ? ImageOf(process.get()) : std::string();
+      if (image.empty() || !StartsWith(image, temp)) continue;
+      copy.process = std::move(process);
+      copy.file = image;
+      copy.folder = image.substr(0, FindLastBackslash(image));
+    }
+    if (!copy.process) Sleep(20);
+  }
+  if (!copy.process) return copy;
+  BoxSearch search{GetProcessId(copy.process.get()), Wide(title), nullptr};
+  for (int i = 0; i < 1000 && !search.found && WaitForSingleObject(copy.process.get(), 0) == WAIT_TIMEOUT; ++i) {
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(20);
+  }
+  copy.box = search.found;
+  return copy;
+}
+
 std::string BoxText(HWND box) {
   wchar_t text[256] = {};
   GetDlgItemTextW(box, 0xFFFF, text, 256);
@@ -103,6 +158,7 @@ std::wstring PendingDeletions() {
   return all;
 }
 
+// True when the restart list names the path, or with a folder anything in it.
 bool MarkedForRestart(const std::string& path) {
   std::wstring wanted = Wide(path);
   CharLowerBuffW(wanted.data(), static_cast<DWORD>(wanted.size()));
@@ -194,8 +250,8 @@ UniqueHandle StartRemover(const Installation& installation, HWND* question) {
   return remover;
 }
 
-// Both tests use the product's own uninstall key and shortcuts; CMake keeps them from running at
-// the same time.
+// The tests use the product's own uninstall key and shortcuts, and look for the remover's copy by
+// its box; CMake keeps them from running at the same time.
 TEST(RemoverProgram, AnswerNoChangesNothing) {
   Installation installation;
   ASSERT_NO_FATAL_FAILURE(installation.Make());
@@ -226,15 +282,19 @@ TEST(RemoverProgram, AnswerYesRemovesTheInstallation) {
   ASSERT_TRUE(remover);
   ASSERT_NE(question, nullptr) << "no question box";
   PostMessageW(question, WM_COMMAND, IDYES, 0);
+  ASSERT_EQ(WaitForSingleObject(remover.get(), 8000), WAIT_OBJECT_0) << "the remover hands over to its copy and ends";
 
-  HWND success = WaitForBox(remover.get(), "提示信息");
-  ASSERT_NE(success, nullptr);
-  EXPECT_EQ(BoxText(success), kProduct + "卸载成功！");
+  // The copy asks nothing again: its first box is the success box.
+  RemoverCopy copy = WaitForCopyBox(GetProcessId(remover.get()), "提示信息");
+  ASSERT_NE(copy.box, nullptr);
+  EXPECT_EQ(BoxText(copy.box), kProduct + "卸载成功！");
   DWORD shown = GetTickCount();
-  ASSERT_EQ(WaitForSingleObject(remover.get(), 8000), WAIT_OBJECT_0) << "the success box closes by itself";
+  EXPECT_FALSE(Exists(installation.In("remover.exe"))) << "the copy deletes the remover's file first";
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 8000), WAIT_OBJECT_0) << "the success box closes by itself";
   EXPECT_GE(GetTickCount() - shown, 2500u);
 
-  EXPECT_TRUE(WaitGone(installation.In("remover.exe"), 5000)) << "the remover deletes itself last";
+  EXPECT_TRUE(WaitGone(copy.file, 5000)) << "the copy deletes itself last";
+  EXPECT_TRUE(WaitGone(copy.folder, 5000)) << "and its run folder";
   Sleep(2500);   // the interpreter's ping after the deletion
   EXPECT_FALSE(Exists(installation.plantedRan_)) << "a program planted in the remover's folder ran";
   EXPECT_FALSE(installation.KeyExists());
@@ -249,33 +309,122 @@ TEST(RemoverProgram, AnswerYesRemovesTheInstallation) {
   EXPECT_FALSE(Exists(installation.In("bin"))) << "emptied parent folder";
   EXPECT_TRUE(Exists(installation.In("keep.txt"))) << "not listed";
   EXPECT_TRUE(Exists(installation.In("locked.dat")));
-  EXPECT_TRUE(MarkedForRestart(installation.In("locked.dat")));
+  EXPECT_TRUE(Exists(installation.install_)) << "the emptied install folder stays";
+  // The install folder is one code without elevation may change: what is in use there stays, and
+  // nothing of it is deleted at the next restart.
+  EXPECT_FALSE(MarkedForRestart(installation.folder_.path().substr(0, installation.folder_.path().size() - 1)));
+  EXPECT_FALSE(MarkedForRestart(copy.folder)) << "deleted already";
   EXPECT_FALSE(Exists(installation.tempFile_));
   EXPECT_TRUE(Exists(installation.outside_ + "outside.txt")) << "outside the remover's folders";
   EXPECT_TRUE(Exists(installation.folder_ / "outside-marker.txt")) << "reached through \"..\"";
   EXPECT_TRUE(Exists("C:\\windows\\system32"));
 }
 
-TEST(RemoverProgram, DeletesItselfOnceItsFileIsFreeAndMarksItselfForRestart) {
+// A remover alone in a folder of the test, answered Yes; the copy that takes over.
+RemoverCopy RemoveWithLoneRemover(const std::string& remover) {
+  UniqueHandle process = Start(remover);
+  if (!process) return {};
+  HWND question = WaitForBox(process.get(), "卸载提示");
+  if (!question) return {};
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  if (WaitForSingleObject(process.get(), 8000) != WAIT_OBJECT_0) return {};
+  return WaitForCopyBox(GetProcessId(process.get()), "提示信息");
+}
+
+TEST(RemoverProgram, TheCopyDeletesItselfAndItsFolderOnceFreeAndMarksNothingForRestart) {
   TestFolder folder;
   std::string remover = folder / "P\\remover.exe";
   CreateFolderPath(folder / "P");
   ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
-  UniqueHandle process = Start(remover);
-  ASSERT_TRUE(process);
-  HWND question = WaitForBox(process.get(), "卸载提示");
-  ASSERT_NE(question, nullptr);
-  PostMessageW(question, WM_COMMAND, IDYES, 0);
-  ASSERT_NE(WaitForBox(process.get(), "提示信息"), nullptr);
-  // Held without delete sharing past the remover's end, as a virus scanner or the system might.
-  UniqueFile held(CreateFileW(Wide(remover).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  RemoverCopy copy = RemoveWithLoneRemover(remover);
+  ASSERT_NE(copy.box, nullptr);
+  EXPECT_FALSE(Exists(remover));
+  // Held without delete sharing past the copy's end, as a virus scanner or the system might.
+  UniqueFile held(CreateFileW(Wide(copy.file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  ASSERT_EQ(WaitForSingleObject(process.get(), 8000), WAIT_OBJECT_0);
-  EXPECT_TRUE(MarkedForRestart(remover));
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 8000), WAIT_OBJECT_0);
   Sleep(2500);
-  EXPECT_TRUE(Exists(remover)) << "in use: not yet deleted";
+  EXPECT_TRUE(Exists(copy.file)) << "in use: not yet deleted";
+  EXPECT_FALSE(MarkedForRestart(copy.file)) << "the interpreter deletes it";
+  EXPECT_FALSE(MarkedForRestart(remover));
   held.reset();
-  EXPECT_TRUE(WaitGone(remover, 10000)) << "deleted once free";
+  EXPECT_TRUE(WaitGone(copy.file, 10000)) << "deleted once free";
+  EXPECT_TRUE(WaitGone(copy.folder, 5000));
+  EXPECT_TRUE(Exists(folder / "P")) << "the emptied install folder stays";
+}
+
+// After the remover has ended, code without elevation moves the install folder away and puts a
+// link in its place that leads to another folder holding a file named as the remover (on Windows a
+// junction to an object-manager folder whose symbolic link names any file). Nothing that happens
+// after the remover's checks goes through it.
+TEST(RemoverProgram, ALinkInPlaceOfTheInstallFolderLeadsTheLaterDeletionsNowhere) {
+  TestFolder folder;
+  std::string remover = folder / "P\\remover.exe";
+  CreateFolderPath(folder / "P");
+  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
+  std::string victim = folder.Write("victim\\remover.exe", "someone else's file");
+  RemoverCopy copy = RemoveWithLoneRemover(remover);
+  ASSERT_NE(copy.box, nullptr);
+  EXPECT_FALSE(Exists(remover));
+  ASSERT_TRUE(MoveFileW(Wide(folder / "P").c_str(), Wide(folder / "P-moved").c_str()));
+  FolderLink link(folder / "P", folder / "victim");
+  ASSERT_TRUE(link.made());
+  ASSERT_TRUE(Exists(remover)) << "the link leads to the victim";
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 8000), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitGone(copy.folder, 8000));
+  Sleep(1500);
+  EXPECT_EQ(ReadWholeFile(victim), "someone else's file");
+  EXPECT_FALSE(MarkedForRestart(victim));
+  EXPECT_FALSE(MarkedForRestart(folder.path().substr(0, folder.path().size() - 1)));
+}
+
+// A copy started by another process with handles of its own choosing: a process that has ended,
+// and a file that is not the remover (other content, or a path that names another file). The
+// copy changes nothing and shows nothing.
+TEST(RemoverProgram, ACopyHandedAnotherFileChangesNothing) {
+  TestFolder folder;
+  std::string remover = folder / "P\\remover.exe";
+  CreateFolderPath(folder / "P");
+  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
+  std::string sameContent = folder / "Q\\remover.exe";
+  CreateFolderPath(folder / "Q");
+  ASSERT_TRUE(Copy(BesideTests("remover.exe"), sameContent));
+  std::string other = folder.Write("other.dat", "other");
+  struct Case {
+    const char* what;
+    std::string held, named;
+  } cases[] = {
+      {"other content", other, other},
+      {"the path names another file", sameContent, remover},
+  };
+  for (const Case& c : cases) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    UniqueFile file(CreateFileW(Wide(c.held).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                &inheritable, OPEN_EXISTING, 0, nullptr));
+    UniqueHandle ended = Start(BesideTests("remover_app_testprog.exe"));
+    ASSERT_TRUE(file && ended) << c.what;
+    TerminateProcess(ended.get(), 0);
+    WaitForSingleObject(ended.get(), 5000);
+    UniqueHandle original;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), ended.get(), GetCurrentProcess(), original.put(), SYNCHRONIZE |
+                                PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
+    std::wstring commandLine = L"\"" + Wide(remover) + L"\" /continue-removal " +
+                               std::to_wstring(reinterpret_cast<uintptr_t>(original.get())) + L" " +
+                               std::to_wstring(reinterpret_cast<uintptr_t>(file.get())) + L" \"" + Wide(c.named) +
+                               L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        << c.what;
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << c.what;
+    file.reset();
+    EXPECT_TRUE(Exists(c.held)) << c.what;
+    EXPECT_TRUE(Exists(remover)) << c.what;
+    EXPECT_TRUE(Exists(sameContent)) << c.what;
+  }
 }
 
 }  // namespace

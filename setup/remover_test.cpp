@@ -93,8 +93,8 @@ TEST(RemoverSelfDelete, EveryProgramByItsFullPathInTheSystemFolder) {
   EXPECT_EQ(SystemFolder(), folder);
   EXPECT_EQ(SystemCommandInterpreter(), folder + "\\cmd.exe");
   const std::string sys = "C:\\Windows\\system32";
-  const std::string loop = "/d /v:off /c for /l %i in (1,1,30) do (if exist ";
-  const std::string ping = " & \"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1))";
+  const std::string loop = "/d /v:off /c (for /l %i in (1,1,30) do (if exist ";
+  const std::string ping = " & \"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1)))";
   struct Case {
     std::string own;
     bool handedOver;
@@ -113,11 +113,14 @@ TEST(RemoverSelfDelete, EveryProgramByItsFullPathInTheSystemFolder) {
   };
   for (const Case& c : cases) {
     std::string quoted = "\"" + c.own + "\"";
-    std::string expected = c.handedOver ? loop + quoted + " (del " + quoted + ping : "";
-    EXPECT_EQ(SelfDeleteParameters(c.own, sys), expected) << c.own;
+    std::string folder = c.own.substr(0, FindLastBackslash(c.own));
+    // The folder after the whole loop, and nothing after the folder.
+    std::string expected = c.handedOver ? loop + quoted + " (del " + quoted + ping + " & rd \"" + folder + "\"" : "";
+    EXPECT_EQ(SelfDeleteParameters(c.own, folder, sys), expected) << c.own;
   }
-  EXPECT_EQ(SelfDeleteParameters("C:\\P\\remover.exe", ""), "");
-  EXPECT_EQ(SelfDeleteParameters("C:\\P\\remover.exe", "C:\\%PATH%"), "");
+  EXPECT_EQ(SelfDeleteParameters("C:\\P\\remover.exe", "C:\\P", ""), "");
+  EXPECT_EQ(SelfDeleteParameters("C:\\P\\remover.exe", "", sys), "");
+  EXPECT_EQ(SelfDeleteParameters("C:\\P\\remover.exe", "C:\\P", "C:\\%PATH%"), "");
 
   wchar_t windows[MAX_PATH];
   std::wstring root(windows, GetSystemWindowsDirectoryW(windows, MAX_PATH));

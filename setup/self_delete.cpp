@@ -58,20 +58,22 @@ std::string SystemCommandInterpreter() {
 }
 
 // Every program by its full path in the system folder, the interpreter's working folder: a bare
-// name would be looked up in the working folder first, and the remover's folder is one code
-// without elevation may write to. The remover's file stays in use until its process has fully
-// ended, which may be after the interpreter starts: it tries up to 30 times, a ping of about one
-// second apart. Every part in brackets: Wine's interpreter ends the loop's body at a bare "&" and
-// takes a redirection's target up to the closing bracket. The window is hidden, so ping's output
-// goes nowhere.
-std::string SelfDeleteParameters(const std::string& ownFile, const std::string& systemFolder) {
-  if (ownFile.empty() || systemFolder.empty() || !IsLiteralForInterpreter(ownFile) ||
-      !IsLiteralForInterpreter(systemFolder)) {
+// name would be looked up in the working folder first. The copy's file stays in use until its
+// process has fully ended, which may be after the interpreter starts: it tries up to 30 times, a
+// ping of about one second apart. The folder goes only after the whole loop, and nothing is named
+// after it: once the folder is gone anyone may make one of that name in the system's temporary
+// folder. Every part in brackets: Wine's interpreter ends the loop's body at a bare "&" and takes a
+// redirection's target up to the closing bracket. The window is hidden, so ping's output goes
+// nowhere.
+std::string SelfDeleteParameters(const std::string& ownFile, const std::string& ownFolder,
+                                 const std::string& systemFolder) {
+  if (ownFile.empty() || ownFolder.empty() || systemFolder.empty() || !IsLiteralForInterpreter(ownFile) ||
+      !IsLiteralForInterpreter(ownFolder) || !IsLiteralForInterpreter(systemFolder)) {
     return {};
   }
   std::string quoted = "\"" + ownFile + "\"";
-  return "/d /v:off /c for /l %i in (1,1,30) do (if exist " + quoted + " (del " + quoted + " & \"" + systemFolder +
-         "\\PING.EXE\" -n 2 127.0.0.1))";
+  return "/d /v:off /c (for /l %i in (1,1,30) do (if exist " + quoted + " (del " + quoted + " & \"" + systemFolder +
+         "\\PING.EXE\" -n 2 127.0.0.1))) & rd \"" + ownFolder + "\"";
 }
 
 std::wstring SelfDeleteEnvironment() {
@@ -87,13 +89,13 @@ std::wstring SelfDeleteEnvironment() {
 
 void DeleteSelfAndExit() {
   std::string own = OwnFilePath();
+  std::string folder = own.substr(0, FindLastBackslash(own));
   std::wstring wideOwn = Wide(own);
   SetFileAttributesW(wideOwn.c_str(), FILE_ATTRIBUTE_NORMAL);
-  // Marked first, so that the file goes at the next restart whatever becomes of the interpreter.
-  MoveFileExW(wideOwn.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   std::string system = SystemFolder();
-  std::string parameters = SelfDeleteParameters(own, system);
+  std::string parameters = SelfDeleteParameters(own, folder, system);
   std::wstring environment = SelfDeleteEnvironment();
+  bool started = false;
   if (!parameters.empty() && !environment.empty()) {
     std::wstring interpreter = Wide(SystemCommandInterpreter());
     std::wstring commandLine = L"\"" + interpreter + L"\" " + Wide(parameters);
@@ -102,12 +104,18 @@ void DeleteSelfAndExit() {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), Wide(system).c_str(),
-                       &startup, &info)) {
+    started = CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), Wide(system).c_str(),
+                             &startup, &info) != FALSE;
+    if (started) {
       UniqueHandle process(info.hProcess);
       UniqueHandle thread(info.hThread);
     }
+  }
+  if (!started) {
+    // Both lie in the copy's protected run folder, which none without elevation can change.
+    MoveFileExW(wideOwn.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(Wide(folder).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   ExitProcess(0);
 }
