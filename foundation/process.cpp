@@ -1,6 +1,10 @@
 #include "foundation/process.h"
 
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <vector>
@@ -165,6 +169,47 @@ bool RunFile(const std::string& file, const std::string& parameters, int showMod
   ByteArray wideParameters = AnsiToUtf16(parameters);
   return ShellSucceeded(ShellExecuteW(nullptr, L"Open", AsWide(wideFile), AsWide(wideParameters), L"",
                                       ShowModeToWindowState(showMode)));
+}
+
+bool RunFileAsDesktopUser(const std::string& file) {
+  // The desktop's folder view hands out the shell's own automation object, whose ShellExecute
+  // runs in the shell's process: a program started there gets the shell's token, not ours.
+  ComScope com;
+  ComPtr<IShellWindows> windows;
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                              windows.put_void()))) {
+    return false;
+  }
+  UniqueVariant desktop, none;
+  VARIANT* location = desktop.put();
+  location->vt = VT_I4;
+  location->lVal = CSIDL_DESKTOP;
+  LONG window = 0;
+  ComPtr<IDispatch> found;
+  if (windows->FindWindowSW(location, none.put(), SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, found.put()) != S_OK ||
+      !found) {
+    return false;
+  }
+  ComPtr<IServiceProvider> services = found.As<IServiceProvider>();
+  ComPtr<IShellBrowser> browser;
+  ComPtr<IShellView> view;
+  ComPtr<IDispatch> background;
+  if (!services || FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.put_void())) ||
+      FAILED(browser->QueryActiveShellView(view.put())) ||
+      FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.put_void()))) {
+    return false;
+  }
+  ComPtr<IShellFolderViewDual> folderView = background.As<IShellFolderViewDual>();
+  ComPtr<IDispatch> application;
+  if (!folderView || FAILED(folderView->get_Application(application.put()))) return false;
+  ComPtr<IShellDispatch2> shell = application.As<IShellDispatch2>();
+  UniqueBstr path(SysAllocString(AsWide(AnsiToUtf16(file))));
+  if (!shell || !path) return false;
+  UniqueVariant empty, show;
+  VARIANT* showState = show.put();
+  showState->vt = VT_I4;
+  showState->lVal = SW_SHOWNORMAL;
+  return SUCCEEDED(shell->ShellExecute(path.get(), empty.get(), empty.get(), empty.get(), show.get()));
 }
 
 std::string RunAndCapture(const std::string& program, const std::string& arguments, OutputChunkCallback callback,

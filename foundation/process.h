@@ -55,6 +55,10 @@ enum RunFileShowMode { kShowNormal = 0, kShowHidden = 1, kShowMinimizedNoActivat
 bool ShellOpen(const std::string& target);
 // Starts a file through the shell. False when the shell could not start it.
 bool RunFile(const std::string& file, const std::string& parameters = "", int showMode = kShowNormal);
+// Has the desktop's shell start a file, as if the user opened it there: the program runs in the
+// signed-in user's own session without elevation, whatever rights the caller has. False when no
+// desktop shell took the request; whether the program then starts is not known.
+bool RunFileAsDesktopUser(const std::string& file);
 int ShowModeToWindowState(int showMode);
 
 // Runs program (a full path, never searched for) hidden with arguments, and returns everything it

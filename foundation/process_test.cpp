@@ -212,6 +212,19 @@ TEST(RunFile, MissingFileIsFailure) {
   EXPECT_FALSE(RunFile(folder / "缺少的目录\\missing.exe", "", 1));
 }
 
+// Started by the desktop shell, not by us: the program's starter is the shell's process, and it
+// runs with no more rights than the shell has.
+TEST(RunFileAsDesktopUser, TheDesktopShellStartsTheProgram) {
+  TestFolder folder;
+  std::string program = folder / "桌面 启动\\程序.exe";
+  ASSERT_TRUE(CopyTestProgram(program));
+  ASSERT_TRUE(RunFileAsDesktopUser(program));
+  std::string started = WaitForText(folder / "桌面 启动\\started-by.txt");
+  ASSERT_FALSE(started.empty()) << "the program did not start";
+  std::string starter = started.substr(0, started.find(' '));
+  EXPECT_EQ(CompareStringOrdinal(AsWide(AnsiToUtf16(starter)), -1, L"explorer.exe", -1, TRUE), CSTR_EQUAL) << started;
+}
+
 TEST(ShellOpen, OpensAnExistingFileAndReportsAMissingOne) {
   TestFolder folder;
   std::string program = folder / "打开 测试\\prog.exe";

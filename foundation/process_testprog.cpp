@@ -1,6 +1,7 @@
 // A child program for the process tests: its first argument picks what it does.
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -77,6 +78,31 @@ std::string ShowState() {
   return std::to_string(startup.wShowWindow);
 }
 
+// The file name of the process that started this one, and this process's elevation type (1 no
+// split token, 2 elevated, 3 limited): "name type".
+std::string StarterAndElevation() {
+  std::string starter = "?";
+  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  DWORD parent = 0;
+  for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+  }
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (parent != 0 && entry.th32ProcessID == parent) starter = WideToText(entry.szExeFile);
+  }
+  UniqueHandle token;
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  DWORD size = 0;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+      !GetTokenInformation(token.get(), TokenElevationType, &type, sizeof(type), &size)) {
+    return starter + " ?";
+  }
+  return starter + " " + std::to_string(static_cast<int>(type));
+}
+
 }  // namespace
 
 int main() {
@@ -89,6 +115,7 @@ int main() {
   std::string arg = args.size() > 2 ? args[2] : "";
 
   if (mode.empty()) {
+    WriteFileText(OwnFolder() + "started-by.txt", StarterAndElevation());
     WriteFileText(OwnFolder() + "ran.txt", "ran");
   } else if (mode == "print") {
     Out(arg);

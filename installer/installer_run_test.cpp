@@ -142,12 +142,16 @@ TEST(InstallerRun, RoundTripInstallsStartsAndRemovesTheProduct) {
   EXPECT_EQ(MachineText(key, "UninstallString"), "\"" + install + "\\remover.exe\"");
   EXPECT_EQ(MachineText(key, "URLInfoAbout"), std::string(QH_SITE_BASE_URL));
 
-  // 安装完成 starts the installed converter and ends the installer.
+  // 安装完成 has the desktop shell start the installed converter, as the user and not with the
+  // installer's rights, and ends the installer.
   ASSERT_TRUE(installer.Click("安装完成"));
   EXPECT_TRUE(installer.WaitForExit());
   std::vector<DWORD> converters;
   EXPECT_TRUE(WaitUntil([&] { return !(converters = ProcessesRunning(target)).empty(); }, 30000));
   if (!converters.empty()) {
+    EXPECT_EQ(CompareStringOrdinal(Wide(StarterName(converters[0])).c_str(), -1, L"explorer.exe", -1, TRUE),
+              CSTR_EQUAL)
+        << StarterName(converters[0]);
     EXPECT_NE(WaitForFormWindow(converters[0], "MainWindow", 60000), nullptr);
   }
   // Without its service the shipped converter opens its product page at start. It is ended only

@@ -153,6 +153,21 @@ inline std::vector<DWORD> ProcessesRunning(const std::string& program) {
   return found;
 }
 
+// The file name of the process that started pid; empty when unknown.
+inline std::string StarterName(DWORD pid) {
+  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  DWORD parent = 0;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == pid) parent = entry.th32ParentProcessID;
+  }
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (parent != 0 && entry.th32ProcessID == parent) return Ansi(entry.szExeFile);
+  }
+  return {};
+}
+
 inline void EndProcess(DWORD pid) {
   UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
   if (!process) return;

@@ -132,7 +132,10 @@ void InstallerMainWindow_TimerTick(Event& event) {
 }
 
 void InstallerMainWindow_FinishClicked(Event& event) {
-  RunFile(JoinPath(GetText(Control(event.form, "安装目录")), Config.mainfile));
+  // The installer runs elevated; the program it installed must not: it opens pages, downloads
+  // and starts its updater from a folder the user can write. The desktop shell starts it as the
+  // user, and where there is none it is left for the user to start.
+  RunFileAsDesktopUser(JoinPath(GetText(Control(event.form, "安装目录")), Config.mainfile));
   DestroyForm(event.form);
 }
 
