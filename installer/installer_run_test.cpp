@@ -82,9 +82,6 @@ TEST(InstallerRun, RoundTripInstallsStartsAndRemovesTheProduct) {
   std::string sibling = folder.Write("安装位置\\旁边\\留下.txt", "not installed");
   std::string tempFile = GetTempFolder() + "qh-installer-" + std::to_string(GetCurrentProcessId()) + ".txt";
   ASSERT_TRUE(CopyFileW(Wide(sibling).c_str(), Wide(tempFile).c_str(), FALSE));
-  // The installed converter inherits this through the installer: the pages it opens are written here.
-  std::string browserLog = folder / "browser.log";
-  SetEnvironmentVariableA("QH_BROWSER_LOG", browserLog.c_str());
 
   ASSERT_TRUE(installer.Start());
   ASSERT_NE(installer.WaitForForm("InstallerMainWindow"), nullptr);
@@ -144,6 +141,8 @@ TEST(InstallerRun, RoundTripInstallsStartsAndRemovesTheProduct) {
 
   // 安装完成 has the desktop shell start the installed converter, as the user and not with the
   // installer's rights, and ends the installer.
+  std::string desktopBrowserLog = BuildFolder("tests") + "desktop-browser.log";
+  size_t desktopLogStart = ReadWholeFile(desktopBrowserLog).size();
   ASSERT_TRUE(installer.Click("安装完成"));
   EXPECT_TRUE(installer.WaitForExit());
   std::vector<DWORD> converters;
@@ -154,12 +153,14 @@ TEST(InstallerRun, RoundTripInstallsStartsAndRemovesTheProduct) {
         << StarterName(converters[0]);
     EXPECT_NE(WaitForFormWindow(converters[0], "MainWindow", 60000), nullptr);
   }
-  // Without its service the shipped converter opens its product page at start. It is ended only
-  // once the page was opened: under Wine, a program whose starter is killed while starting it can
-  // hang half started, and hold the test runner's output with it.
-  EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(browserLog).rfind(QH_SITE_BASE_URL, 0) == 0; }, 30000));
+  // Without its service the shipped converter opens its product page at start; started by the
+  // desktop shell, it has the shell's environment, so the page goes to the recorder's own log. It is
+  // ended only once the page was opened: under Wine, a program whose starter is killed while
+  // starting it can hang half started, and hold the test runner's output with it.
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadWholeFile(desktopBrowserLog).find(QH_SITE_BASE_URL, desktopLogStart) != std::string::npos; },
+      30000));
   for (DWORD pid : converters) EndProcess(pid);
-  SetEnvironmentVariableA("QH_BROWSER_LOG", nullptr);
 
   // The remover, answered Yes.
   DWORD removerPid = 0;

@@ -1,6 +1,8 @@
 // The test bed's web browser: the test prefix opens every http and https address with this
 // program, which only appends the address, one line each, to the file named by the environment
-// variable QH_BROWSER_LOG (nothing when it is unset), so tests read which pages a program opened.
+// variable QH_BROWSER_LOG, so tests read which pages a program opened. A program the desktop shell
+// started has the shell's environment, without that variable: its pages go to
+// desktop-browser.log beside this program.
 //   browser_recorder ADDRESS       record an address
 //   browser_recorder --register    make this program the prefix's handler of http and https
 #include <windows.h>
@@ -41,11 +43,20 @@ int Register() {
   return 0;
 }
 
-int Record(const wchar_t* address) {
+std::wstring LogFile() {
   wchar_t log[MAX_PATH * 2] = {};
   DWORD length = GetEnvironmentVariableW(L"QH_BROWSER_LOG", log, ARRAYSIZE(log));
-  if (length == 0 || length >= ARRAYSIZE(log)) return 0;
-  UniqueFile file(CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  if (length > 0 && length < ARRAYSIZE(log)) return log;
+  length = GetModuleFileNameW(nullptr, log, ARRAYSIZE(log));
+  if (length == 0 || length >= ARRAYSIZE(log)) return {};
+  std::wstring self(log, length);
+  return self.substr(0, self.rfind(L'\\') + 1) + L"desktop-browser.log";
+}
+
+int Record(const wchar_t* address) {
+  std::wstring log = LogFile();
+  if (log.empty()) return 1;
+  UniqueFile file(CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return 1;
   // UTF-8, so that any address comes back as it was given.
