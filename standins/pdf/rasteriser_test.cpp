@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "build_settings.h"
 #include "foundation/files.h"
+#include "foundation/handles.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
 #include "standins/pdf/jpeg_encode.h"
@@ -158,6 +160,99 @@ TEST_F(Rasteriser, PagesOfDifferentShapesInEveryFormat) {
   }
 }
 
+// The largest difference of a channel between two rows of the same width.
+int RowDifference(const DecodedImage& a, int rowA, const DecodedImage& b, int rowB) {
+  const COLORREF* p = &a.pixels[static_cast<size_t>(rowA) * a.width];
+  const COLORREF* q = &b.pixels[static_cast<size_t>(rowB) * b.width];
+  int worst = 0;
+  for (int x = 0; x < a.width; ++x) {
+    worst = std::max({worst, std::abs(GetRValue(p[x]) - GetRValue(q[x])), std::abs(GetGValue(p[x]) - GetGValue(q[x])),
+                      std::abs(GetBValue(p[x]) - GetBValue(q[x]))});
+  }
+  return worst;
+}
+
+// An A3 page at 1000 dpi, 11,695 x 16,542 pixels (580 MB at 24 bits, over the pixel budget), is
+// drawn in bands of 1,913 rows, top band first for PNG and bottom band first for BMP (the other
+// formats' bands are checked at small sizes beside the renderer's tests). Slanted lines placed
+// from the top make every row unlike its neighbours (a row down, the lines move a pixel across)
+// and repeat every 207 points down (2,875 rows): the page's rows below the bar must be its rows a
+// period above, so that a band drawn a row off or in another band's place shows. Bands drawn
+// apart differ only in how a line's edges are smoothed, by far less.
+TEST_F(Rasteriser, AnA3PageAt1000DpiIsDrawnInBands) {
+  PdfFixture fixture;
+  fixture.pageSizes = {{842, 1191}};
+  fixture.slants = true;
+  std::string pdf = MakePdf("a3.pdf", fixture);
+  const int dpi = 1000, width = 11695, height = 16542, period = 2875;
+  const int barBottom = static_cast<int>((kBarTop + kBarHeight + 1) * dpi / 72);
+  for (const char* format : {"png", "bmp"}) {
+    SCOPED_TRACE(format);
+    std::string out = OutFolder(std::string("a3-") + format);
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "a3";
+    r.format = format;
+    r.dpi = dpi;
+    ASSERT_EQ(Rasterise(r).output, "success");
+    TextArray files = PageFiles(out);
+    ASSERT_EQ(files.size(), 1u);
+    {
+      DecodedImage page = DecodeImage(Wide(files[0]));
+      ASSERT_TRUE(page.ok);
+      ASSERT_EQ(page.width, width);
+      ASSERT_EQ(page.height, height);
+      EXPECT_EQ(PageShown(page, dpi), 1);
+      // The last rows are where the lines end.
+      int worstRow = -1, worst = 0;
+      for (int y = height - 32; y >= barBottom + period; --y) {
+        int difference = RowDifference(page, y, page, y - period);
+        if (difference > worst) worst = difference, worstRow = y;
+      }
+      EXPECT_LE(worst, 32) << "row " << worstRow;
+    }
+    DeleteFileW(Wide(files[0]).c_str());
+  }
+}
+
+// An A2 page at 1000 dpi, 16,535 x 23,386 pixels (1.16 GB at 24 bits), in every format: pdf.exe
+// holds one band of pixels, not the page, so its peak working set stays far below the page's
+// size. The peaks are printed for the record.
+TEST_F(Rasteriser, AnA2PageAt1000DpiTakesOneBandOfMemoryInEveryFormat) {
+  PdfFixture fixture;
+  fixture.pageSizes = {{1191, 1684}};
+  fixture.textLines = 100;
+  std::string pdf = MakePdf("a2.pdf", fixture);
+  const unsigned long long rowBytes = 16542ull * 3, height = 23389;
+  // A band is 64 MiB; the renderer's own memory for such a page is some tens of MB.
+  constexpr unsigned long long kPeakBound = 256ull << 20;
+  for (const char* format : {"png", "jpg", "bmp", "tif"}) {
+    SCOPED_TRACE(format);
+    std::string out = OutFolder(std::string("a2-") + format);
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "a2";
+    r.format = format;
+    r.dpi = 1000;
+    ProgramResult result = Rasterise(r);
+    ASSERT_EQ(result.output, "success");
+    TextArray files = PageFiles(out);
+    ASSERT_EQ(files.size(), 1u);
+    if (std::string(format) == "bmp" || std::string(format) == "tif") {
+      LARGE_INTEGER size{};
+      UniqueFile file(CreateFileW(Wide(files[0]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+      ASSERT_TRUE(file && GetFileSizeEx(file.get(), &size));
+      EXPECT_GE(static_cast<unsigned long long>(size.QuadPart), rowBytes * height);
+    }
+    EXPECT_GT(result.peakWorkingSet, 0u);
+    EXPECT_LT(result.peakWorkingSet, kPeakBound);
+    std::printf("pdf.exe peak working set, A2 page at 1000 dpi, %s: %.0f MB\n", format,
+                result.peakWorkingSet / 1048576.0);
+    DeleteFileW(Wide(files[0]).c_str());
+  }
+}
+
 TEST_F(Rasteriser, PageRangeOfALongDocumentSortsInPageOrder) {
   PdfFixture fixture;
   fixture.pages = 15;
@@ -227,10 +322,18 @@ TEST_F(Rasteriser, JpegAndJpeg2000ImagesAreDrawn) {
   std::free(j2kData);
   std::vector<unsigned char> blue(pixels * pixels * 3);
   for (size_t i = 0; i < blue.size(); i += 3) blue[i + 2] = 220;
-  QhByteSink sink{};
-  ASSERT_TRUE(QhEncodeJpeg(blue.data(), pixels, pixels, pixels * 3, 72, 90, &sink));
-  std::string jpeg(reinterpret_cast<char*>(sink.data), sink.size);
-  std::free(sink.data);
+  std::string jpeg;
+  QhJpegFile* encoder = QhJpegFileStart(
+      pixels, pixels, 72, 90,
+      [](void* into, const unsigned char* data, size_t size) {
+        static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), size);
+        return 1;
+      },
+      &jpeg);
+  ASSERT_TRUE(encoder);
+  EXPECT_TRUE(QhJpegFileRows(encoder, blue.data(), pixels, pixels * 3));
+  EXPECT_TRUE(QhJpegFileFinish(encoder));
+  QhJpegFileFree(encoder);
   std::string pdf = folder_ / "images.pdf";
   ASSERT_TRUE(MakeImagePdf(pdf, j2k, jpeg, pixels, pages));
   std::string out = OutFolder("images");
@@ -326,23 +429,30 @@ TEST_F(Rasteriser, FailuresGiveAReasonAndNoPageFiles) {
   fixture.pages = 3;
   std::string pdf = MakePdf("three.pdf", fixture);
   std::string junk = folder_.Write("junk.pdf", "this is not a PDF at all");
+  // At 1000 dpi: 38,889 pixels a side, 4.5 GB at 24 bits; 69,445 pixels a side.
   PdfFixture huge;
-  huge.pageSize = 2000;
+  huge.pageSize = 2800;
   std::string big = MakePdf("big.pdf", huge);
+  PdfFixture huger;
+  huger.pageSize = 5000;
+  std::string bigger = MakePdf("bigger.pdf", huger);
   struct Case {
     const char* what;
     std::string code, pdf, base;
     int dpi, first, last;
+    const char* format;
   };
   std::string out = OutFolder("out");
   const Case cases[] = {
-      {"wrong access code", "87654321", pdf, out + "a", 72, 1, 1},
-      {"pages beyond the end", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 72, 2, 4},
-      {"not a PDF", QH_RASTERISER_ACCESS_CODE, junk, out + "a", 72, 1, 1},
-      {"missing PDF", QH_RASTERISER_ACCESS_CODE, folder_ / "none.pdf", out + "a", 72, 1, 1},
-      {"missing output folder", QH_RASTERISER_ACCESS_CODE, pdf, folder_ / "no such\\a", 72, 1, 3},
-      {"page too large for memory", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1},
-      {"absurd resolution", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 999999999, 1, 1},
+      {"wrong access code", "87654321", pdf, out + "a", 72, 1, 1, "png"},
+      {"pages beyond the end", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 72, 2, 4, "png"},
+      {"not a PDF", QH_RASTERISER_ACCESS_CODE, junk, out + "a", 72, 1, 1, "png"},
+      {"missing PDF", QH_RASTERISER_ACCESS_CODE, folder_ / "none.pdf", out + "a", 72, 1, 1, "png"},
+      {"missing output folder", QH_RASTERISER_ACCESS_CODE, pdf, folder_ / "no such\\a", 72, 1, 3, "png"},
+      {"page over 4 GB as a bitmap", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1, "bmp"},
+      {"page over 4 GB as a TIFF", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1, "tif"},
+      {"page over 65,500 pixels as a JPEG", QH_RASTERISER_ACCESS_CODE, bigger, out + "a", 1000, 1, 1, "jpg"},
+      {"absurd resolution", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 999999999, 1, 1, "png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,6 +463,7 @@ TEST_F(Rasteriser, FailuresGiveAReasonAndNoPageFiles) {
     r.dpi = c.dpi;
     r.first = c.first;
     r.last = c.last;
+    r.format = c.format;
     ProgramResult result = Rasterise(r);
     ASSERT_TRUE(result.started);
     EXPECT_NE(result.output, "success");
