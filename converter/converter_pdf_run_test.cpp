@@ -492,3 +492,85 @@ TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
     EXPECT_EQ(page.images[0].height, 1667);
   }
 }
+
+// A3 pages at 1000 dpi, 11,695 x 16,542 pixels (580 MB at 24 bits, more than pdf.exe draws
+// whole), in every mode: the PNG page file, a BMP long image of two such pages (bottom band of the
+// last page first) and the image-only PDF. (Every format's page files are checked beside pdf.exe,
+// every format's long image of pages over the page buffers beside the merge.) Every file is read
+// by an independent decoder: the page shows its number, its slanted lines reach its last rows,
+// and the image-only PDF's picture is the PNG page pixel for pixel.
+TEST_F(PdfRunTest, A3PagesAt1000DpiInEveryMode) {
+  constexpr int kWidth = 11695, kHeight = 16542, kDpi = 1000;
+  PdfFixture a3;
+  a3.pageSizes = {{842, 1191}};
+  a3.slants = true;
+  a3.pages = 1;
+  std::string one = MakePdf("one.pdf", a3);
+  a3.pages = 2;
+  std::string two = MakePdf("two.pdf", a3);
+  auto expectPage = [&](const DecodedImage& image, int top, int page) {
+    const int barRow = top + static_cast<int>((kBarTop + kBarHeight / 2) * kDpi / 72);
+    EXPECT_EQ(static_cast<int>(image.DarkRun(barRow) / (kBarStep * kDpi / 72.0) + 0.5), page) << top;
+    // Lines 0.7 points wide at 45 degrees, 23 points apart: about 4 % of a row is dark.
+    for (int row : {top + 3000, top + kHeight - 40}) {
+      int dark = image.DarkCount(0, row, kWidth, row + 1);
+      EXPECT_GT(dark, kWidth / 50) << row;
+      EXPECT_LT(dark, kWidth / 12) << row;
+    }
+  };
+  auto run = [&](const std::string& pdf, int rows) {
+    ASSERT_TRUE(DropFiles(list_, {pdf}));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == rows; }, 30000));
+    ASSERT_TRUE(ClickControl(Find("开始执行")));
+    ASSERT_TRUE(WaitUntil([&] { return Status(rows - 1) == "转换成功" || Status(rows - 1) == "转换失败"; }, 240000));
+    ASSERT_EQ(Status(rows - 1), "转换成功");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  };
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));   // beside the source
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));   // 1000 dpi
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+  ASSERT_NO_FATAL_FAILURE(run(one, 1));
+  DecodedImage pngPage = DecodeImage(AsWide(AnsiToUtf16(folder_ / "one\\one_0001.png")));
+  ASSERT_TRUE(pngPage.ok);
+  ASSERT_EQ(pngPage.width, kWidth);
+  ASSERT_EQ(pngPage.height, kHeight);
+  expectPage(pngPage, 0, 1);
+
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 2));   // BMP
+  ASSERT_TRUE(SelectComboItem(Find("输出模式"), 1));   // 合并长图
+  ASSERT_NO_FATAL_FAILURE(run(two, 2));
+  {
+    DecodedImage merged = DecodeImage(AsWide(AnsiToUtf16(folder_ / "two.bmp")));
+    ASSERT_TRUE(merged.ok);
+    ASSERT_EQ(merged.width, kWidth);
+    ASSERT_EQ(merged.height, 2 * kHeight);
+    expectPage(merged, 0, 1);
+    expectPage(merged, kHeight, 2);
+  }
+  ASSERT_TRUE(DeleteFileA((folder_ / "two.bmp").c_str()));
+
+  ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));
+  ASSERT_TRUE(ClickControl(Find("清空列表")));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(run(one, 1));
+  auto written = ReadWrittenPdf(folder_ / "one - 2.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 1u);
+  const WrittenPage& page = written->front();
+  EXPECT_NEAR(page.width, 842, 0.1);
+  EXPECT_NEAR(page.height, 1191, 0.1);
+  ASSERT_EQ(page.images.size(), 1u);
+  const WrittenImage& picture = page.images[0];
+  ASSERT_EQ(picture.width, kWidth);
+  ASSERT_EQ(picture.height, kHeight);
+  ASSERT_EQ(picture.decoded.size(), static_cast<size_t>(kWidth) * kHeight * 3);
+  size_t differing = 0;
+  for (size_t i = 0; i < pngPage.pixels.size(); ++i) {
+    COLORREF c = pngPage.pixels[i];
+    const unsigned char* p = &picture.decoded[i * 3];
+    if (p[0] != GetRValue(c) || p[1] != GetGValue(c) || p[2] != GetBValue(c)) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+}
