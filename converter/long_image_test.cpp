@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "controls/dib_bitmap.h"
@@ -448,34 +449,47 @@ void WriteLargePage(const std::string& path, int width, int height, int page) {
 
 }  // namespace
 
-// Pages whose 32-bit rows (183 MB each) pass the page buffers are read and written a band of rows
-// at a time, in every format: the pages keep their rows in order (bottom band first for BMP, whose
-// file keeps its rows bottom-up), and the merge holds far less than one page.
-TEST(LongImage, PagesLargerThanThePageBuffersMergeInBands) {
-  const int kWidth = 8000, kHeight = 6000, kPages = 2;
-  for (const char* format : {"png", "jpg", "bmp", "tif"}) {
-    SCOPED_TRACE(format);
-    TestFolder t;
-    std::string pages = t.MakeFolder("pages");
-    for (int p = 1; p <= kPages; ++p) WriteLargePage(PageName(pages, p, format), kWidth, kHeight, p);
-    PROCESS_MEMORY_COUNTERS before{}, after{};
-    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
-    ASSERT_TRUE(MergeLongImage(format, pages, t / "long"));
-    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
-    EXPECT_LT(after.PeakWorkingSetSize, before.WorkingSetSize + (100u << 20))
-        << before.WorkingSetSize << " " << after.PeakWorkingSetSize;
-    std::string result = t / (std::string("long.") + (std::string(format) == "tif" ? "tiff" : format));
-    DecodedImage merged = Decode(result);
-    ASSERT_TRUE(merged.ok) << result;
-    ASSERT_EQ(merged.width, kWidth);
-    ASSERT_EQ(merged.height, kHeight * kPages);
-    for (int p = 1; p <= kPages; ++p) {
-      for (int y = 32; y < kHeight; y += 64 * 7) {
-        for (int x : {0, kWidth / 2, kWidth - 1}) {
-          COLORREF got = merged.At(x, kHeight * (p - 1) + y), expected = LargePageColour(p, y);
-          EXPECT_TRUE(Near(got, expected)) << "page " << p << " row " << y << " column " << x;
-        }
+// Pages whose 32-bit rows (102 MB each) pass the page buffers are read and written a band of rows
+// at a time: the pages keep their rows in order (bottom band first for BMP, whose file keeps its
+// rows bottom-up), and the merge's working set, sampled while it runs, grows by less than one
+// page (decoded whole, a page alone would take 102 MB, and its BMP or TIFF file 76 MB more).
+void ExpectLargePagesMergeInBands(const char* format) {
+  const int kWidth = 5200, kHeight = 4900, kPages = 2;
+  TestFolder t;
+  std::string pages = t.MakeFolder("pages");
+  for (int p = 1; p <= kPages; ++p) WriteLargePage(PageName(pages, p, format), kWidth, kHeight, p);
+  PROCESS_MEMORY_COUNTERS before{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+  std::atomic<bool> merging{true};
+  size_t largest = before.WorkingSetSize;
+  std::thread sampler([&] {
+    while (merging) {
+      PROCESS_MEMORY_COUNTERS now{};
+      if (GetProcessMemoryInfo(GetCurrentProcess(), &now, sizeof now)) largest = std::max(largest, now.WorkingSetSize);
+      Sleep(5);
+    }
+  });
+  bool merged = MergeLongImage(format, pages, t / "long");
+  merging = false;
+  sampler.join();
+  ASSERT_TRUE(merged);
+  EXPECT_LT(largest, before.WorkingSetSize + (96u << 20)) << before.WorkingSetSize << " " << largest;
+  std::string result = t / (std::string("long.") + (std::string(format) == "tif" ? "tiff" : format));
+  DecodedImage image = Decode(result);
+  ASSERT_TRUE(image.ok) << result;
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight * kPages);
+  for (int p = 1; p <= kPages; ++p) {
+    for (int y = 32; y < kHeight; y += 64 * 5) {
+      for (int x : {0, kWidth / 2, kWidth - 1}) {
+        COLORREF got = image.At(x, kHeight * (p - 1) + y), expected = LargePageColour(p, y);
+        EXPECT_TRUE(Near(got, expected)) << "page " << p << " row " << y << " column " << x;
       }
     }
   }
 }
+
+TEST(LongImage, PngPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("png"); }
+TEST(LongImage, JpegPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("jpg"); }
+TEST(LongImage, BmpPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("bmp"); }
+TEST(LongImage, TiffPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("tif"); }

@@ -160,25 +160,53 @@ TEST_F(Rasteriser, PagesOfDifferentShapesInEveryFormat) {
   }
 }
 
-// The largest difference of a channel between two rows of the same width.
-int RowDifference(const DecodedImage& a, int rowA, const DecodedImage& b, int rowB) {
-  const COLORREF* p = &a.pixels[static_cast<size_t>(rowA) * a.width];
-  const COLORREF* q = &b.pixels[static_cast<size_t>(rowB) * b.width];
-  int worst = 0;
-  for (int x = 0; x < a.width; ++x) {
-    worst = std::max({worst, std::abs(GetRValue(p[x]) - GetRValue(q[x])), std::abs(GetGValue(p[x]) - GetGValue(q[x])),
-                      std::abs(GetBValue(p[x]) - GetBValue(q[x]))});
+// The rows of a 24-bit bottom-up BMP file read one at a time, straight from the file: a page too
+// large to decode whole in a test's time.
+class BmpFileRows {
+ public:
+  BmpFileRows(const std::string& path, int width, int height)
+      : file_(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)),
+        height_(height),
+        rowBytes_((static_cast<size_t>(width) * 3 + 3) & ~size_t{3}) {}
+  unsigned long long ExpectedSize() const { return 54 + static_cast<unsigned long long>(rowBytes_) * height_; }
+  unsigned long long Size() const {
+    LARGE_INTEGER size{};
+    return file_ && GetFileSizeEx(file_.get(), &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
   }
+  // Row y from the top: blue, green, red.
+  std::vector<unsigned char> Row(int y) const {
+    std::vector<unsigned char> row(rowBytes_);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(54 + rowBytes_ * static_cast<size_t>(height_ - 1 - y));
+    DWORD got = 0;
+    if (!SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) ||
+        !ReadFile(file_.get(), row.data(), static_cast<DWORD>(rowBytes_), &got, nullptr) || got != rowBytes_) {
+      row.clear();
+    }
+    return row;
+  }
+
+ private:
+  UniqueFile file_;
+  int height_;
+  size_t rowBytes_;
+};
+
+// The largest difference of a byte between two rows.
+int RowDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.size() != b.size() || a.empty()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
   return worst;
 }
 
 // An A3 page at 1000 dpi, 11,695 x 16,542 pixels (580 MB at 24 bits, over the pixel budget), is
-// drawn in bands of 1,913 rows, top band first for PNG and bottom band first for BMP (the other
-// formats' bands are checked at small sizes beside the renderer's tests). Slanted lines placed
-// from the top make every row unlike its neighbours (a row down, the lines move a pixel across)
-// and repeat every 207 points down (2,875 rows): the page's rows below the bar must be its rows a
-// period above, so that a band drawn a row off or in another band's place shows. Bands drawn
-// apart differ only in how a line's edges are smoothed, by far less.
+// drawn in bands of 1,913 rows, here as a BMP, bottom band first (every format's bands are checked
+// at small sizes beside the renderer's tests). Slanted lines placed from the top make every row
+// unlike its neighbours (a row down, the lines move a pixel across) and repeat every 207 points
+// down (2,875 rows): the page's rows below the bar must be its rows a period above, so that a band
+// drawn a row off or in another band's place shows. Bands drawn apart differ only in how a line's
+// edges are smoothed, by far less. The rows are read straight from the file.
 TEST_F(Rasteriser, AnA3PageAt1000DpiIsDrawnInBands) {
   PdfFixture fixture;
   fixture.pageSizes = {{842, 1191}};
@@ -186,33 +214,32 @@ TEST_F(Rasteriser, AnA3PageAt1000DpiIsDrawnInBands) {
   std::string pdf = MakePdf("a3.pdf", fixture);
   const int dpi = 1000, width = 11695, height = 16542, period = 2875;
   const int barBottom = static_cast<int>((kBarTop + kBarHeight + 1) * dpi / 72);
-  for (const char* format : {"png", "bmp"}) {
-    SCOPED_TRACE(format);
-    std::string out = OutFolder(std::string("a3-") + format);
-    Request r;
-    r.pdf = pdf;
-    r.outputBase = out + "a3";
-    r.format = format;
-    r.dpi = dpi;
-    ASSERT_EQ(Rasterise(r).output, "success");
-    TextArray files = PageFiles(out);
-    ASSERT_EQ(files.size(), 1u);
-    {
-      DecodedImage page = DecodeImage(Wide(files[0]));
-      ASSERT_TRUE(page.ok);
-      ASSERT_EQ(page.width, width);
-      ASSERT_EQ(page.height, height);
-      EXPECT_EQ(PageShown(page, dpi), 1);
-      // The last rows are where the lines end.
-      int worstRow = -1, worst = 0;
-      for (int y = height - 32; y >= barBottom + period; --y) {
-        int difference = RowDifference(page, y, page, y - period);
-        if (difference > worst) worst = difference, worstRow = y;
-      }
-      EXPECT_LE(worst, 32) << "row " << worstRow;
-    }
-    DeleteFileW(Wide(files[0]).c_str());
+  std::string out = OutFolder("a3");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "a3";
+  r.format = "bmp";
+  r.dpi = dpi;
+  ASSERT_EQ(Rasterise(r).output, "success");
+  TextArray files = PageFiles(out);
+  ASSERT_EQ(files.size(), 1u);
+  BmpFileRows page(files[0], width, height);
+  ASSERT_EQ(page.Size(), page.ExpectedSize());
+  // The bar: page 1's, 8 points long from 10 points in.
+  std::vector<unsigned char> bar = page.Row(static_cast<int>((kBarTop + kBarHeight / 2) * dpi / 72));
+  ASSERT_FALSE(bar.empty());
+  EXPECT_LT(bar[3 * (15 * dpi / 72)], 64);
+  EXPECT_GT(bar[3 * (20 * dpi / 72) + 30], 192);
+  // The last rows are where the lines end.
+  int worstRow = -1, worst = 0;
+  for (int y = height - 32; y >= barBottom + period; --y) {
+    int difference = RowDifference(page.Row(y), page.Row(y - period));
+    if (difference > worst) worst = difference, worstRow = y;
   }
+  EXPECT_LE(worst, 32) << "row " << worstRow;
+  // Not a blank page: about 4 % of a row is line.
+  std::vector<unsigned char> low = page.Row(height - 40);
+  EXPECT_GT(std::count_if(low.begin(), low.end(), [](unsigned char b) { return b < 128; }), width * 3 / 50);
 }
 
 // An A2 page at 1000 dpi, 16,535 x 23,386 pixels (1.16 GB at 24 bits), in every format: pdf.exe

@@ -100,7 +100,11 @@ fz_irect QhPixelBox(fz_context* ctx, fz_display_list* list, float zoom) {
   const float safe = 16777216.0f;
   fz_matrix ctm = fz_scale(zoom, zoom);
   fz_rect box = fz_transform_rect(fz_bound_display_list(ctx, list), ctm);
-  if (!(box.x0 > -safe && box.y0 > -safe && box.x1 < safe && box.y1 < safe)) return fz_empty_irect;
+  if (!(box.x0 > -safe && box.y0 > -safe && box.x1 < safe && box.y1 < safe)) {
+    /* Not the renderer's empty box, whose sides overflow when subtracted. */
+    fz_irect none = {0, 0, 0, 0};
+    return none;
+  }
   return fz_round_rect(box);
 }
 
