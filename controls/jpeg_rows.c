@@ -106,40 +106,74 @@ void QhJpegRowsFree(QhJpegRows* rows) {
   free(rows);
 }
 
-struct DecodeTrap {
+struct QhJpegReader {
+  struct jpeg_decompress_struct info;
+  struct jpeg_error_mgr errors;
   jmp_buf jump;
 };
 
-static void EscapeDecode(j_common_ptr info) { longjmp(((struct DecodeTrap*)info->client_data)->jump, 1); }
+static void EscapeDecode(j_common_ptr info) { longjmp(((struct QhJpegReader*)info->client_data)->jump, 1); }
+
+void QhJpegReadFree(QhJpegReader* reader) {
+  if (!reader) return;
+  jpeg_destroy_decompress(&reader->info);
+  free(reader);
+}
+
+QhJpegReader* QhJpegReadStart(const unsigned char* data, size_t size, int width, int height, int* damaged) {
+  QhJpegReader* reader = (QhJpegReader*)calloc(1, sizeof *reader);
+  *damaged = 0;
+  if (!reader) return NULL;
+  reader->info.err = jpeg_std_error(&reader->errors);
+  reader->errors.error_exit = EscapeDecode;
+  reader->errors.output_message = Silent;
+  reader->info.client_data = reader;
+  if (setjmp(reader->jump)) {
+    *damaged = 1;
+    QhJpegReadFree(reader);
+    return NULL;
+  }
+  jpeg_create_decompress(&reader->info);
+  jpeg_mem_src(&reader->info, data, (unsigned long)size);
+  jpeg_read_header(&reader->info, TRUE);
+  if ((int)reader->info.image_width != width || (int)reader->info.image_height != height ||
+      (reader->info.jpeg_color_space != JCS_GRAYSCALE && reader->info.jpeg_color_space != JCS_YCbCr &&
+       reader->info.jpeg_color_space != JCS_RGB)) {
+    QhJpegReadFree(reader);
+    return NULL;
+  }
+  reader->info.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&reader->info);
+  return reader;
+}
+
+int QhJpegReadRows(QhJpegReader* reader, unsigned char* top, int count, ptrdiff_t stride) {
+  int y;
+  if (count < 0 || (JDIMENSION)count > reader->info.output_height - reader->info.output_scanline) return 0;
+  if (setjmp(reader->jump)) return 0;
+  for (y = 0; y < count; ++y) {
+    JSAMPROW row = top + (ptrdiff_t)y * stride;
+    jpeg_read_scanlines(&reader->info, &row, 1);
+  }
+  return 1;
+}
 
 int QhJpegDecodeInto(const unsigned char* data, size_t size, int width, int height, unsigned char* top,
                      ptrdiff_t stride) {
-  struct jpeg_decompress_struct info;
-  struct jpeg_error_mgr errors;
-  struct DecodeTrap trap;
-  info.err = jpeg_std_error(&errors);
-  errors.error_exit = EscapeDecode;
-  errors.output_message = Silent;
-  info.client_data = &trap;
-  if (setjmp(trap.jump)) {
-    jpeg_destroy_decompress(&info);
+  int damaged = 0;
+  int read;
+  QhJpegReader* reader = QhJpegReadStart(data, size, width, height, &damaged);
+  if (!reader) return damaged ? -1 : 0;
+  read = QhJpegReadRows(reader, top, height, stride);
+  if (!read) {
+    QhJpegReadFree(reader);
     return -1;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, (unsigned long)size);
-  jpeg_read_header(&info, TRUE);
-  if ((int)info.image_width != width || (int)info.image_height != height ||
-      (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB)) {
-    jpeg_destroy_decompress(&info);
-    return 0;
+  if (setjmp(reader->jump)) {
+    QhJpegReadFree(reader);
+    return -1;
   }
-  info.out_color_space = JCS_EXT_BGRX;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = top + (ptrdiff_t)info.output_scanline * stride;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  jpeg_finish_decompress(&reader->info);
+  QhJpegReadFree(reader);
   return 1;
 }

@@ -33,6 +33,17 @@ void QhJpegRowsFree(QhJpegRows* rows);
 int QhJpegDecodeInto(const unsigned char* data, size_t size, int width, int height, unsigned char* top,
                      ptrdiff_t stride);
 
+// The same, a few rows at a time, for images too large to decode whole: a reader of a JPEG of
+// exactly width x height (grey or colour); null for another size or kind, with damaged set when
+// libjpeg cannot read the header. The data must outlive the reader.
+typedef struct QhJpegReader QhJpegReader;
+QhJpegReader* QhJpegReadStart(const unsigned char* data, size_t size, int width, int height, int* damaged);
+// The next count rows into 32-bit rows at top, each stride bytes after the one above; 0 for data
+// libjpeg cannot read or rows beyond the image.
+int QhJpegReadRows(QhJpegReader* reader, unsigned char* top, int count, ptrdiff_t stride);
+// Frees the reader; null is allowed.
+void QhJpegReadFree(QhJpegReader* reader);
+
 #ifdef __cplusplus
 }
 #endif

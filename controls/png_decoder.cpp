@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,48 @@ OpaquePngResult DecodeOpaquePngInto(const ByteArray& bytes, int width, int heigh
   std::vector<png_bytep> rows(layout.height);
   for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = top + static_cast<ptrdiff_t>(y) * stride;
   return ReadRows(reader.png, rows.data()) ? OpaquePngResult::kDecoded : OpaquePngResult::kDamaged;
+}
+
+struct OpaquePngRows::State {
+  PngReader reader;
+  MemorySource source{};
+};
+
+namespace {
+
+bool ReadSomeRows(png_structp png, unsigned char* top, int count, ptrdiff_t stride) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (int y = 0; y < count; ++y) png_read_row(png, top + static_cast<ptrdiff_t>(y) * stride, nullptr);
+  return true;
+}
+
+}  // namespace
+
+OpaquePngRows::OpaquePngRows() = default;
+OpaquePngRows::~OpaquePngRows() = default;
+
+OpaquePngResult OpaquePngRows::Start(const ByteArray& bytes, int width, int height) {
+  state_.reset();
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return OpaquePngResult::kOtherKind;
+  auto state = std::make_unique<State>();
+  if (!StartReading(bytes, state->reader, state->source)) return OpaquePngResult::kDamaged;
+  PngLayout layout;
+  if (!ReadLayout(state->reader.png, state->reader.info, true, false, &layout)) return OpaquePngResult::kDamaged;
+  if (layout.hasAlpha || width < 1 || height < 1 || layout.width != static_cast<png_uint_32>(width) ||
+      layout.height != static_cast<png_uint_32>(height) ||
+      png_get_interlace_type(state->reader.png, state->reader.info) != PNG_INTERLACE_NONE) {
+    return OpaquePngResult::kOtherKind;
+  }
+  if (layout.channels != 4 || layout.rowBytes != size_t{layout.width} * 4) return OpaquePngResult::kDamaged;
+  rowsLeft_ = height;
+  state_ = std::move(state);
+  return OpaquePngResult::kDecoded;
+}
+
+bool OpaquePngRows::Read(unsigned char* top, int count, ptrdiff_t stride) {
+  if (!state_ || count < 0 || count > rowsLeft_) return false;
+  rowsLeft_ -= count;
+  return ReadSomeRows(state_->reader.png, top, count, stride);
 }
 
 namespace {

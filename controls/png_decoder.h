@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "foundation/text.h"
 
@@ -50,3 +51,21 @@ enum class OpaquePngResult { kDecoded, kOtherKind, kDamaged };
 // (rows may then be partly written). Touches no window or GDI object, so any thread may call it.
 OpaquePngResult DecodeOpaquePngInto(const ByteArray& bytes, int width, int height, unsigned char* top,
                                     ptrdiff_t stride);
+
+// The same, a few rows at a time, for pages too large to decode whole: Start gives kDecoded when
+// the bytes are an opaque PNG of exactly width x height that is not interlaced (ready to read), and
+// the bytes must then outlive the reader; Read gives the next count rows.
+class OpaquePngRows {
+ public:
+  OpaquePngRows();
+  ~OpaquePngRows();
+  OpaquePngRows(const OpaquePngRows&) = delete;
+  OpaquePngRows& operator=(const OpaquePngRows&) = delete;
+  OpaquePngResult Start(const ByteArray& bytes, int width, int height);
+  bool Read(unsigned char* top, int count, ptrdiff_t stride);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  int rowsLeft_ = 0;
+};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "converter/cell_pixels_test_support.h"
 #include "converter/converter_test_support.h"
@@ -596,5 +597,149 @@ TEST_F(PdfRunTest, TheWindowAnswersWhileALongImageOnlyPdfIsMade) {
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].width, 1667);   // 200 points at 600 dpi
     EXPECT_EQ(page.images[0].height, 1667);
+  }
+}
+
+// A3 pages at 1000 dpi, 11,695 x 16,542 pixels (580 MB at 24 bits, more than pdf.exe draws
+// whole). The slanted lines of the fixture pages make every row unlike its neighbours.
+namespace {
+
+constexpr int kA3Width = 11695, kA3Height = 16542, kA3Dpi = 1000;
+
+PdfFixture A3Pages(int pages) {
+  PdfFixture a3;
+  a3.pages = pages;
+  a3.pageSizes = {{842, 1191}};
+  a3.slants = true;
+  return a3;
+}
+
+// The page a row of bar pixels shows: its bar's length in steps.
+int PageOfBar(int darkRun) { return static_cast<int>(darkRun / (kBarStep * kA3Dpi / 72.0) + 0.5); }
+const int kA3BarRow = static_cast<int>((kBarTop + kBarHeight / 2) * kA3Dpi / 72);
+
+}  // namespace
+
+// The page file (BMP, its rows read straight from the file) and the image-only PDF (read with
+// qpdf): the page shows its number and its lines reach its last rows, and the PDF's picture is the
+// page file pixel for pixel. (Every format's page files are checked beside pdf.exe.)
+TEST_F(PdfRunTest, AnA3PageAt1000DpiAsPageFileAndImageOnlyPdf) {
+  std::string one = MakePdf("one.pdf", A3Pages(1));
+  auto convert = [&]() {
+    ASSERT_TRUE(DropFiles(list_, {one}));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+    ASSERT_TRUE(ClickControl(Find("开始执行")));
+    ASSERT_TRUE(WaitUntil([&] { return Status(0) == "转换成功" || Status(0) == "转换失败"; }, 200000));
+    ASSERT_EQ(Status(0), "转换成功");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  };
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));   // beside the source
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));   // 1000 dpi
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 2));   // BMP
+  ASSERT_NO_FATAL_FAILURE(convert());
+  const size_t rowBytes = (static_cast<size_t>(kA3Width) * 3 + 3) & ~size_t{3};
+  ByteArray bmp;
+  ASSERT_TRUE(ReadFileBytes(folder_ / "one\\one_0001.bmp", &bmp));
+  ASSERT_EQ(bmp.size(), 54 + rowBytes * kA3Height);
+  // Row y from the top, blue first.
+  auto row = [&](int y) { return &bmp[54 + rowBytes * static_cast<size_t>(kA3Height - 1 - y)]; };
+  auto darkIn = [&](int y, int* run, int* count) {
+    const unsigned char* p = row(y);
+    bool started = false, ended = false;
+    *run = *count = 0;
+    for (int x = 0; x < kA3Width; ++x, p += 3) {
+      bool dark = p[0] + p[1] + p[2] < 3 * 128;
+      *count += dark;
+      if (dark && !ended) started = true, ++*run;
+      if (!dark && started) ended = true;
+    }
+  };
+  int run = 0, count = 0;
+  darkIn(kA3BarRow, &run, &count);
+  EXPECT_EQ(PageOfBar(run), 1);
+  // Lines 0.7 points wide at 45 degrees, 23 points apart: about 4 % of a row is dark.
+  darkIn(kA3Height - 40, &run, &count);
+  EXPECT_GT(count, kA3Width / 50);
+  EXPECT_LT(count, kA3Width / 12);
+
+  ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));
+  ASSERT_TRUE(ClickControl(Find("清空列表")));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(convert());
+  auto written = ReadWrittenPdf(folder_ / "one - 2.pdf");
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 1u);
+  const WrittenPage& page = written->front();
+  EXPECT_NEAR(page.width, 842, 0.1);
+  EXPECT_NEAR(page.height, 1191, 0.1);
+  ASSERT_EQ(page.images.size(), 1u);
+  const WrittenImage& picture = page.images[0];
+  ASSERT_EQ(picture.width, kA3Width);
+  ASSERT_EQ(picture.height, kA3Height);
+  ASSERT_EQ(picture.decoded.size(), static_cast<size_t>(kA3Width) * kA3Height * 3);
+  size_t differing = 0;
+  for (int y = 0; y < kA3Height; ++y) {
+    const unsigned char* p = row(y);
+    const unsigned char* q = &picture.decoded[static_cast<size_t>(y) * kA3Width * 3];
+    for (int x = 0; x < kA3Width; ++x, p += 3, q += 3) differing += p[0] != q[2] || p[1] != q[1] || p[2] != q[0];
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
+// A BMP long image of two A3 pages at 1000 dpi (1.16 GB): the pages are drawn and merged in bands,
+// bottom band of the last page first. Its rows are read straight from the file: each page's bar
+// tells the page, and its lines run to its last rows. (Every format's long image of such pages is
+// checked beside the merge.)
+TEST_F(PdfRunTest, A3PagesAt1000DpiMakeALongImage) {
+  std::string two = MakePdf("two.pdf", A3Pages(2));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));
+  ASSERT_TRUE(SelectComboItem(Find("转换格式"), 2));   // BMP
+  ASSERT_TRUE(SelectComboItem(Find("输出模式"), 1));   // 合并长图
+  ASSERT_TRUE(DropFiles(list_, {two}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return Status(0) == "转换成功" || Status(0) == "转换失败"; }, 250000));
+  ASSERT_EQ(Status(0), "转换成功");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+  const int height = 2 * kA3Height;
+  const size_t rowBytes = (static_cast<size_t>(kA3Width) * 3 + 3) & ~size_t{3};
+  UniqueFile file(CreateFileW(std::wstring(AsWide(AnsiToUtf16(folder_ / "two.bmp"))).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(file);
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(file.get(), &size));
+  ASSERT_EQ(static_cast<unsigned long long>(size.QuadPart), 54 + rowBytes * height);
+  // Row y of the image: dark pixels (the first run's length and the count).
+  auto row = [&](int y, int* run, int* count) {
+    std::vector<unsigned char> bytes(rowBytes);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(54 + rowBytes * (height - 1 - y));
+    DWORD got = 0;
+    ASSERT_TRUE(SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(ReadFile(file.get(), bytes.data(), static_cast<DWORD>(rowBytes), &got, nullptr) && got == rowBytes);
+    *run = 0;
+    *count = 0;
+    bool started = false, ended = false;
+    for (int x = 0; x < kA3Width; ++x) {
+      bool dark = bytes[x * 3] + bytes[x * 3 + 1] + bytes[x * 3 + 2] < 3 * 128;
+      *count += dark;
+      if (dark && !ended) started = true, ++*run;
+      if (!dark && started) ended = true;
+    }
+  };
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    const int top = (page - 1) * kA3Height;
+    int run = 0, count = 0;
+    ASSERT_NO_FATAL_FAILURE(row(top + kA3BarRow, &run, &count));
+    EXPECT_EQ(PageOfBar(run), page);
+    for (int y : {top + 3000, top + kA3Height - 40}) {
+      ASSERT_NO_FATAL_FAILURE(row(y, &run, &count));
+      EXPECT_GT(count, kA3Width / 50) << y;
+      EXPECT_LT(count, kA3Width / 12) << y;
+    }
   }
 }

@@ -92,34 +92,44 @@ void CopyRows24Into(const unsigned char* first, ptrdiff_t step, unsigned char* t
   }
 }
 
-// Copies the BMP file bytes LoadScaledPicture gives (24 bits, bottom-up rows padded to 4 bytes)
-// into width x height 32-bit rows at top.
-bool CopyBmpInto(const ByteArray& bmp, unsigned char* top, ptrdiff_t stride, int width, int height) {
-  if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return false;
-  size_t offset = LittleEndian(&bmp[10], 4);
-  if (static_cast<int>(LittleEndian(&bmp[18], 4)) != width || static_cast<int>(LittleEndian(&bmp[22], 4)) != height ||
-      LittleEndian(&bmp[28], 2) != 24 || LittleEndian(&bmp[30], 4) != BI_RGB) {
+// Where the rows of an uncompressed 24-bit page file lie: from offset, each rowBytes after the one
+// before, the image's bottom row first in a BMP file, its top row first in a TIFF.
+struct PlainRows {
+  size_t offset = 0;
+  size_t rowBytes = 0;
+  bool bottomUp = false;
+};
+
+// A 24-bit uncompressed BMP of exactly width x height (as LoadScaledPicture and the rasteriser
+// write them: bottom-up rows padded to 4 bytes), from its first available bytes (at least its
+// headers) and its size.
+bool BmpRowsOf(const unsigned char* head, size_t available, unsigned long long fileSize, int width, int height,
+               PlainRows* rows) {
+  if (available < 54 || head[0] != 'B' || head[1] != 'M') return false;
+  if (static_cast<int>(LittleEndian(head + 18, 4)) != width || static_cast<int>(LittleEndian(head + 22, 4)) != height ||
+      LittleEndian(head + 28, 2) != 24 || LittleEndian(head + 30, 4) != BI_RGB) {
     return false;
   }
-  size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-  if (offset > bmp.size() || (bmp.size() - offset) / rowBytes < static_cast<size_t>(height)) return false;
-  const unsigned char* lastRow = bmp.data() + offset + static_cast<size_t>(height - 1) * rowBytes;
-  CopyRows24Into<false>(lastRow, -static_cast<ptrdiff_t>(rowBytes), top, stride, width, height);
-  return true;
+  rows->offset = LittleEndian(head + 10, 4);
+  rows->rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  rows->bottomUp = true;
+  return rows->offset <= fileSize && (fileSize - rows->offset) / rows->rowBytes >= static_cast<size_t>(height);
 }
 
-// Copies an uncompressed little-endian RGB TIFF of exactly width x height held in one strip, as
-// the rasteriser writes its TIFF pages, into 32-bit rows at top; false for any other TIFF.
-bool CopyPlainTiffInto(const ByteArray& tiff, unsigned char* top, ptrdiff_t stride, int width, int height) {
-  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I' || LittleEndian(&tiff[2], 2) != 42) return false;
-  size_t directory = LittleEndian(&tiff[4], 4);
-  if (directory > tiff.size() - 2) return false;
-  size_t fields = LittleEndian(&tiff[directory], 2);
-  if ((tiff.size() - directory - 2) / 12 < fields) return false;
+// An uncompressed little-endian RGB TIFF of exactly width x height held in one strip, as the
+// rasteriser writes its TIFF pages, from its first available bytes (which must hold its
+// directory) and its size; false for any other TIFF.
+bool PlainTiffRowsOf(const unsigned char* head, size_t available, unsigned long long fileSize, int width, int height,
+                     PlainRows* rows) {
+  if (available < 8 || head[0] != 'I' || head[1] != 'I' || LittleEndian(head + 2, 2) != 42) return false;
+  size_t directory = LittleEndian(head + 4, 4);
+  if (directory > available - 2) return false;
+  size_t fields = LittleEndian(head + directory, 2);
+  if ((available - directory - 2) / 12 < fields) return false;
   unsigned imageWidth = 0, imageHeight = 0, compression = 1, photometric = 0, samples = 1, planar = 1;
   unsigned bitsAt = 0, bitsCount = 0, offset = 0, offsets = 0, rowsPerStrip = 0xFFFFFFFF;
   for (size_t i = 0; i < fields; ++i) {
-    const unsigned char* field = &tiff[directory + 2 + i * 12];
+    const unsigned char* field = head + directory + 2 + i * 12;
     unsigned tag = LittleEndian(field, 2), type = LittleEndian(field + 2, 2), count = LittleEndian(field + 4, 4);
     unsigned value = type == 3 && count == 1 ? LittleEndian(field + 8, 2) : LittleEndian(field + 8, 4);
     switch (tag) {
@@ -136,15 +146,41 @@ bool CopyPlainTiffInto(const ByteArray& tiff, unsigned char* top, ptrdiff_t stri
   }
   if (static_cast<int>(imageWidth) != width || static_cast<int>(imageHeight) != height || compression != 1 ||
       photometric != 2 || samples != 3 || planar != 1 || offsets != 1 || rowsPerStrip < imageHeight ||
-      bitsCount != 3 || bitsAt > tiff.size() - 6) {
+      bitsCount != 3 || available < 6 || bitsAt > available - 6) {
     return false;
   }
   for (int i = 0; i < 3; ++i) {
-    if (LittleEndian(&tiff[bitsAt + 2 * i], 2) != 8) return false;
+    if (LittleEndian(head + bitsAt + 2 * i, 2) != 8) return false;
   }
-  size_t rowBytes = static_cast<size_t>(width) * 3;
-  if (offset > tiff.size() || (tiff.size() - offset) / rowBytes < static_cast<size_t>(height)) return false;
-  CopyRows24Into<true>(tiff.data() + offset, static_cast<ptrdiff_t>(rowBytes), top, stride, width, height);
+  rows->offset = offset;
+  rows->rowBytes = static_cast<size_t>(width) * 3;
+  rows->bottomUp = false;
+  return offset <= fileSize && (fileSize - offset) / rows->rowBytes >= static_cast<size_t>(height);
+}
+
+// Copies rows of a plain page file held whole into width x height 32-bit rows at top.
+void CopyPlainInto(const ByteArray& bytes, const PlainRows& rows, unsigned char* top, ptrdiff_t stride, int width,
+                   int height) {
+  const unsigned char* first = bytes.data() + rows.offset;
+  if (rows.bottomUp) {
+    const ptrdiff_t step = -static_cast<ptrdiff_t>(rows.rowBytes);
+    CopyRows24Into<false>(first + static_cast<size_t>(height - 1) * rows.rowBytes, step, top, stride, width, height);
+  } else {
+    CopyRows24Into<true>(first, static_cast<ptrdiff_t>(rows.rowBytes), top, stride, width, height);
+  }
+}
+
+bool CopyBmpInto(const ByteArray& bmp, unsigned char* top, ptrdiff_t stride, int width, int height) {
+  PlainRows rows;
+  if (!BmpRowsOf(bmp.data(), bmp.size(), bmp.size(), width, height, &rows)) return false;
+  CopyPlainInto(bmp, rows, top, stride, width, height);
+  return true;
+}
+
+bool CopyPlainTiffInto(const ByteArray& tiff, unsigned char* top, ptrdiff_t stride, int width, int height) {
+  PlainRows rows;
+  if (!PlainTiffRowsOf(tiff.data(), tiff.size(), tiff.size(), width, height, &rows)) return false;
+  CopyPlainInto(tiff, rows, top, stride, width, height);
   return true;
 }
 
@@ -214,6 +250,84 @@ bool DecodePage(const std::string& file, int width, int height, unsigned char* t
   }
   return CopyBmpInto(ScaledPageBmp(bytes, width, height), top, stride, width, height);
 }
+
+// A page of exactly width x height read a band of rows at a time, for pages larger than the page
+// buffers, in the rasteriser's own kinds: an opaque PNG that is not interlaced or a JPEG (their
+// compressed bytes read whole), a 24-bit BMP or a plain TIFF (their rows read from the file as they
+// are needed). A BMP file keeps its rows bottom-up, so its bands come bottom band first: the order
+// the BMP encoder takes them in.
+class PageBands {
+ public:
+  PageBands() = default;
+  PageBands(const PageBands&) = delete;
+  PageBands& operator=(const PageBands&) = delete;
+  ~PageBands() { QhJpegReadFree(jpeg_); }
+
+  // False for a file of another size or kind, or one that cannot be read.
+  bool Open(const std::string& path, int width, int height) {
+    width_ = width;
+    file_.reset(CreateFileW(SystemPath(AsWide(AnsiToUtf16(path))).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file_ || !GetFileSizeEx(file_.get(), &size)) return false;
+    unsigned char head[64 << 10];
+    DWORD got = 0;
+    if (!ReadFile(file_.get(), head, sizeof head, &got, nullptr)) return false;
+    const unsigned long long fileSize = static_cast<unsigned long long>(size.QuadPart);
+    if (BmpRowsOf(head, got, fileSize, width, height, &rows_) ||
+        PlainTiffRowsOf(head, got, fileSize, width, height, &rows_)) {
+      LARGE_INTEGER at;
+      at.QuadPart = static_cast<LONGLONG>(rows_.offset);
+      return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) != FALSE;
+    }
+    rows_ = PlainRows();
+    file_.reset();
+    if (!ReadFileBytes(path, &bytes_)) return false;
+    if (png_.Start(bytes_, width, height) == OpaquePngResult::kDecoded) {
+      pngReady_ = true;
+      return true;
+    }
+    int damaged = 0;
+    jpeg_ = QhJpegReadStart(bytes_.data(), bytes_.size(), width, height, &damaged);
+    return jpeg_ != nullptr;
+  }
+  bool BottomUp() const { return rows_.bottomUp; }
+
+  // The next count rows into 32-bit rows at top: for a BMP file the rows above those read before,
+  // otherwise the rows below.
+  bool Read(unsigned char* top, int count, ptrdiff_t stride) {
+    if (pngReady_) return png_.Read(top, count, stride);
+    if (jpeg_) return QhJpegReadRows(jpeg_, top, count, stride) != 0;
+    size_t bytes = rows_.rowBytes * static_cast<size_t>(count);
+    try {
+      if (piece_.size() < bytes) piece_.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (size_t done = 0; done < bytes;) {
+      DWORD got = 0, want = static_cast<DWORD>(std::min<size_t>(bytes - done, 1u << 24));
+      if (!ReadFile(file_.get(), piece_.data() + done, want, &got, nullptr) || got == 0) return false;
+      done += got;
+    }
+    if (rows_.bottomUp) {
+      CopyRows24Into<false>(piece_.data() + static_cast<size_t>(count - 1) * rows_.rowBytes,
+                            -static_cast<ptrdiff_t>(rows_.rowBytes), top, stride, width_, count);
+    } else {
+      CopyRows24Into<true>(piece_.data(), static_cast<ptrdiff_t>(rows_.rowBytes), top, stride, width_, count);
+    }
+    return true;
+  }
+
+ private:
+  int width_ = 0;
+  UniqueFile file_;
+  PlainRows rows_;
+  ByteArray piece_;
+  ByteArray bytes_;
+  OpaquePngRows png_;
+  bool pngReady_ = false;
+  QhJpegReader* jpeg_ = nullptr;
+};
 
 // Fills the canvas, cells column by column, each column top to bottom, decoding the pages in
 // parallel, the calling thread among the threads. False when a file is missing or does not decode.
@@ -411,16 +525,60 @@ class PageRing {
   bool failed_ = false;
 };
 
-// The page buffers held at once: together at most this many bytes (but always one), so a long
-// image of rendered pages stays within a small part of a 32-bit process whatever its length.
+// The page buffers held at once: together at most this many bytes, so a long image of rendered
+// pages stays within a small part of a 32-bit process whatever its length. Larger pages are read
+// in bands (EncodeLargePages).
 constexpr size_t kPageBufferBytes = size_t{96} << 20;
 
 enum class PassResult { kWritten, kFailed, kNotGrey };
 
+// Pages larger than the page buffers go to the encoder one after another, each read a band of rows
+// at a time on the calling thread: memory holds one band of at most this many bytes (32-bit rows)
+// whatever the page's size. A page that cannot be read so (another size or kind) is decoded whole,
+// as before, into a buffer of its own.
+constexpr size_t kBandBufferBytes = size_t{16} << 20;
+
+PassResult EncodeLargePages(const TextArray& pages, int width, int height, bool grey, RowEncoder& encoder,
+                            bool bottomUp, const std::atomic<bool>* stop) {
+  const ptrdiff_t stride = ptrdiff_t{width} * 4;
+  const int bandRows = static_cast<int>(std::max<ptrdiff_t>(1, std::min<ptrdiff_t>(height, kBandBufferBytes / stride)));
+  std::unique_ptr<unsigned char[]> band(new (std::nothrow) unsigned char[static_cast<size_t>(stride) * bandRows]);
+  if (!band) return PassResult::kFailed;
+  const bool pump = OnUiThread();
+  TextArray order = pages;
+  if (bottomUp) ReverseArray(order);
+  for (const std::string& file : order) {
+    PageBands reader;
+    std::unique_ptr<unsigned char[]> whole;
+    if (!reader.Open(file, width, height) || reader.BottomUp() != bottomUp) {
+      whole.reset(new (std::nothrow) unsigned char[static_cast<size_t>(stride) * static_cast<size_t>(height)]);
+      if (!whole || !DecodePage(file, width, height, whole.get(), stride)) return PassResult::kFailed;
+    }
+    // Bands from the top, or for a bottom-up encoder from the bottom; each band's rows top down.
+    for (int done = 0; done < height;) {
+      if (stop && *stop) return PassResult::kFailed;
+      const int rows = std::min(bandRows, height - done);
+      const int top = bottomUp ? height - done - rows : done;
+      const unsigned char* rowsAt = band.get();
+      if (whole) {
+        rowsAt = whole.get() + top * stride;
+      } else if (!reader.Read(band.get(), rows, stride)) {
+        return PassResult::kFailed;
+      }
+      if (grey && !AllGreyBgrx(rowsAt, width, rows, stride)) return PassResult::kNotGrey;
+      if (!encoder.WriteRows(rowsAt, rows, stride)) return PassResult::kFailed;
+      done += rows;
+      if (pump) DoEvents();
+    }
+  }
+  return encoder.Finish() ? PassResult::kWritten : PassResult::kFailed;
+}
+
 // One pass over the pages into the encoder: kNotGrey when grey was assumed and a page is not.
 PassResult EncodePages(const TextArray& pages, int width, int height, bool grey, RowEncoder& encoder,
                        bool bottomUp, const std::atomic<bool>* stop) {
-  size_t pageBytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
+  unsigned long long pageBytes = static_cast<unsigned long long>(width) * 4 * static_cast<unsigned long long>(height);
+  if (pageBytes > kPageBufferBytes) return EncodeLargePages(pages, width, height, grey, encoder, bottomUp, stop);
   size_t threads = std::min<size_t>(ProcessorCount(), 8);
   size_t buffers = std::max<size_t>(1, std::min<size_t>(kPageBufferBytes / pageBytes, threads + 2));
   buffers = std::min(buffers, pages.size());

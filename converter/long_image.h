@@ -28,7 +28,7 @@ ByteArray ComposeImageGrid(const TextArray& files, int columns, int rows, int ce
 // resultBase + the format's extension (".tiff" for "tif"), or the first free "resultBase - 2" +
 // extension, "resultBase - 3", ...: no existing file is replaced. The pages are decoded on worker
 // threads a few at a time and their rows written as they come, so memory holds a few pages
-// whatever their number; the file is written under a pending name beside the result and moved into
+// whatever their number; pages too large for that are read a band of rows at a time; the file is written under a pending name beside the result and moved into
 // place only when complete. False, with no file left, when there is no page, a page does not
 // decode, the format cannot hold the image (JPEG: 65,500 rows; BMP and TIFF: 4 GB), a write fails,
 // or stop is set during the merge. Touches no window: a worker thread may call it (on the UI

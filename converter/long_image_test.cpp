@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "controls/dib_bitmap.h"
@@ -367,3 +368,128 @@ TEST(LongImage, PagesOfAnotherSizeMergeInBoundedMemory) {
   for (int p = 2; p <= kPages; ++p) WritePage(PageName(pages, p), kWidth + 60, kHeight + 80, p);
   ExpectPngMergeWithin(pages, t / "long", 360, kWidth, kHeight * kPages);
 }
+
+namespace {
+
+// The colour of row y of page p of the large pages below: flat in blocks of 64 rows (JPEG keeps
+// them), different from block to block and page to page, so that a band out of place shows.
+COLORREF LargePageColour(int page, int y) {
+  int block = y / 64;
+  return RGB((block * 37 + page * 80) % 256, (block * 91 + 30) % 256, (page * 60 + block * 13) % 256);
+}
+
+// A large page as the rasteriser writes it in the format of the extension: an opaque PNG, a
+// baseline JPEG, a 24-bit bottom-up BMP, an uncompressed TIFF in one strip.
+void WriteLargePage(const std::string& path, int width, int height, int page) {
+  std::string extension = GetFileExtension(path);
+  const size_t row24 = static_cast<size_t>(width) * 3;
+  if (extension == ".tif") {
+    ByteArray tiff(8 + 2 + 9 * 12 + 4 + 6, 0);
+    auto put = [&](size_t at, unsigned value, int bytes) {
+      for (int i = 0; i < bytes; ++i) tiff[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    const unsigned bits = 8 + 2 + 9 * 12 + 4, data = bits + 6;
+    tiff[0] = tiff[1] = 'I';
+    put(2, 42, 2);
+    put(4, 8, 4);
+    put(8, 9, 2);
+    const unsigned fields[9][4] = {{256, 4, 1, static_cast<unsigned>(width)}, {257, 4, 1, static_cast<unsigned>(height)},
+                                   {258, 3, 3, bits}, {259, 3, 1, 1}, {262, 3, 1, 2}, {273, 4, 1, data},
+                                   {277, 3, 1, 3}, {278, 4, 1, static_cast<unsigned>(height)},
+                                   {279, 4, 1, static_cast<unsigned>(row24 * height)}};
+    for (int i = 0; i < 9; ++i) {
+      put(10 + i * 12, fields[i][0], 2);
+      put(12 + i * 12, fields[i][1], 2);
+      put(14 + i * 12, fields[i][2], 4);
+      put(18 + i * 12, fields[i][3], fields[i][1] == 3 && fields[i][2] == 1 ? 2 : 4);
+    }
+    for (int i = 0; i < 3; ++i) put(bits + 2 * i, 8, 2);
+    for (int y = 0; y < height; ++y) {
+      COLORREF c = LargePageColour(page, y);
+      for (int x = 0; x < width; ++x) {
+        tiff.push_back(GetRValue(c));
+        tiff.push_back(GetGValue(c));
+        tiff.push_back(GetBValue(c));
+      }
+    }
+    ASSERT_TRUE(WriteWholeFile(path, tiff));
+    return;
+  }
+  if (extension == ".png") {
+    ByteArray rows(static_cast<size_t>(width) * 4 * height, 0xFF);
+    for (int y = 0; y < height; ++y) {
+      COLORREF c = LargePageColour(page, y);
+      for (int x = 0; x < width; ++x) {
+        unsigned char* at = &rows[(static_cast<size_t>(y) * width + x) * 4];
+        at[0] = GetBValue(c), at[1] = GetGValue(c), at[2] = GetRValue(c);
+      }
+    }
+    ByteArray png;
+    ASSERT_TRUE(EncodeBgrxPng(rows.data(), width, height, width * 4, &png));
+    ASSERT_TRUE(WriteWholeFile(path, png));
+    return;
+  }
+  DibBitmap bitmap;
+  ASSERT_TRUE(bitmap.Create(width, height, 24));
+  for (int y = 0; y < height; y += 64) {
+    RECT area{0, y, width, std::min(height, y + 64)};
+    UniqueBrush brush(CreateSolidBrush(LargePageColour(page, y)));
+    FillRect(bitmap.GetMemoryDC(), &area, brush.get());
+  }
+  bitmap.CommitBits();
+  ByteArray bmp = bitmap.ToBmpFileBytes();
+  ByteArray encoded;
+  if (extension == ".bmp") {
+    encoded = std::move(bmp);
+  } else {
+    ASSERT_EQ(ReencodeImage(bmp, 2, {}, &encoded), 1);
+  }
+  ASSERT_TRUE(WriteWholeFile(path, encoded));
+}
+
+}  // namespace
+
+// Pages whose 32-bit rows (102 MB each) pass the page buffers are read and written a band of rows
+// at a time: the pages keep their rows in order (bottom band first for BMP, whose file keeps its
+// rows bottom-up), and the merge's working set, sampled while it runs, grows by less than one
+// page (decoded whole, a page alone would take 102 MB, and its BMP or TIFF file 76 MB more).
+void ExpectLargePagesMergeInBands(const char* format) {
+  const int kWidth = 5200, kHeight = 4900, kPages = 2;
+  TestFolder t;
+  std::string pages = t.MakeFolder("pages");
+  for (int p = 1; p <= kPages; ++p) WriteLargePage(PageName(pages, p, format), kWidth, kHeight, p);
+  PROCESS_MEMORY_COUNTERS before{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+  std::atomic<bool> merging{true};
+  size_t largest = before.WorkingSetSize;
+  std::thread sampler([&] {
+    while (merging) {
+      PROCESS_MEMORY_COUNTERS now{};
+      if (GetProcessMemoryInfo(GetCurrentProcess(), &now, sizeof now)) largest = std::max(largest, now.WorkingSetSize);
+      Sleep(5);
+    }
+  });
+  bool merged = MergeLongImage(format, pages, t / "long");
+  merging = false;
+  sampler.join();
+  ASSERT_TRUE(merged);
+  EXPECT_LT(largest, before.WorkingSetSize + (96u << 20)) << before.WorkingSetSize << " " << largest;
+  std::string result = t / (std::string("long.") + (std::string(format) == "tif" ? "tiff" : format));
+  DecodedImage image = Decode(result);
+  ASSERT_TRUE(image.ok) << result;
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight * kPages);
+  for (int p = 1; p <= kPages; ++p) {
+    for (int y = 32; y < kHeight; y += 64 * 5) {
+      for (int x : {0, kWidth / 2, kWidth - 1}) {
+        COLORREF got = image.At(x, kHeight * (p - 1) + y), expected = LargePageColour(p, y);
+        EXPECT_TRUE(Near(got, expected)) << "page " << p << " row " << y << " column " << x;
+      }
+    }
+  }
+}
+
+TEST(LongImage, PngPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("png"); }
+TEST(LongImage, JpegPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("jpg"); }
+TEST(LongImage, BmpPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("bmp"); }
+TEST(LongImage, TiffPagesLargerThanThePageBuffersMergeInBands) { ExpectLargePagesMergeInBands("tif"); }

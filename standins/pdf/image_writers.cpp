@@ -1,10 +1,10 @@
 #include "standins/pdf/image_writers.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/handles.h"
 #include "standins/pdf/jpeg_encode.h"
+#include "standins/pdfkit/mupdf_calls.h"
 
 namespace {
 
@@ -45,6 +45,7 @@ class OutputFile {
     finished_ = ok_;
     return ok_;
   }
+  bool ok() const { return ok_; }
 
  private:
   std::wstring path_;
@@ -73,6 +74,7 @@ class StagedFile {
     Flush();
     return file_.Finish();
   }
+  bool ok() const { return file_.ok(); }
 
  private:
   void Flush() {
@@ -84,112 +86,224 @@ class StagedFile {
   std::size_t used_ = 0;
 };
 
+
 void PutLe(std::vector<unsigned char>& out, std::size_t at, unsigned value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 unsigned DotsPerMetre(int dpi) { return static_cast<unsigned>(dpi * 10000.0 / 254.0 + 0.5); }
 
-}  // namespace
+constexpr unsigned long long kMax32 = 0xFFFFFFFFull;
+constexpr int kMaxJpegSide = 65500;
 
-WriterScratch::~WriterScratch() { std::free(jpeg_.data); }
+std::size_t BmpRowBytes(int width) { return (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3); }
+constexpr unsigned kBmpHeaderBytes = 54;
 
-bool WriteWholeFile(const std::wstring& path, const void* data, std::size_t size) {
-  OutputFile file(path);
-  file.Write(data, size);
-  return file.Finish();
-}
+// The TIFF header: its directory, bits per sample and resolution, then the pixels in one strip.
+constexpr unsigned kTiffEntries = 13;
+constexpr unsigned kTiffIfd = 8;
+constexpr unsigned kTiffBits = kTiffIfd + 2 + kTiffEntries * 12 + 4;
+constexpr unsigned kTiffXRes = kTiffBits + 6;
+constexpr unsigned kTiffYRes = kTiffXRes + 8;
+constexpr unsigned kTiffData = kTiffYRes + 8;
 
-// 24-bit bottom-up bitmap with a 40-byte info header; rows padded to 4 bytes.
-bool WriteBmp(const std::wstring& path, const PageImage& image, WriterScratch& scratch) {
-  const std::size_t rowSize = (static_cast<std::size_t>(image.width) * 3 + 3) & ~static_cast<std::size_t>(3);
-  const unsigned long long pixelBytes = static_cast<unsigned long long>(rowSize) * image.height;
-  if (pixelBytes + 54 > 0xFFFFFFFFull) return false;
-  std::vector<unsigned char> header(54, 0);
-  header[0] = 'B';
-  header[1] = 'M';
-  PutLe(header, 2, static_cast<unsigned>(pixelBytes + 54), 4);
-  PutLe(header, 10, 54, 4);
-  PutLe(header, 14, 40, 4);
-  PutLe(header, 18, static_cast<unsigned>(image.width), 4);
-  PutLe(header, 22, static_cast<unsigned>(image.height), 4);
-  PutLe(header, 26, 1, 2);
-  PutLe(header, 28, 24, 2);
-  PutLe(header, 34, static_cast<unsigned>(pixelBytes), 4);
-  PutLe(header, 38, DotsPerMetre(image.dpi), 4);
-  PutLe(header, 42, DotsPerMetre(image.dpi), 4);
-  StagedFile file(path, scratch.staging());
-  file.Put(header.data(), header.size());
-  const std::size_t pixelRow = static_cast<std::size_t>(image.width) * 3;
-  const unsigned char padding[3] = {0, 0, 0};
-  for (int y = image.height - 1; y >= 0; --y) {
-    file.Put(image.samples + y * image.stride, pixelRow);
-    file.Put(padding, rowSize - pixelRow);
+// Counts the rows given against the page's height.
+class RowCount {
+ public:
+  explicit RowCount(int height) : left_(height) {}
+  bool Take(int count) {
+    if (count < 0 || count > left_) return false;
+    left_ -= count;
+    return true;
   }
-  return file.Finish();
-}
+  bool Done() const { return left_ == 0; }
+
+ private:
+  int left_;
+};
+
+// 24-bit bottom-up bitmap with a 40-byte info header; rows padded to 4 bytes. Each band's rows
+// go to the file last first.
+class BmpFile : public PageFileWriter {
+ public:
+  BmpFile(const std::wstring& path, const PageFileSpec& spec, WriterScratch& scratch)
+      : file_(path, scratch.staging()), width_(spec.width), rows_(spec.height) {
+    const std::size_t rowSize = BmpRowBytes(spec.width);
+    const unsigned long long pixelBytes = static_cast<unsigned long long>(rowSize) * spec.height;
+    std::vector<unsigned char> header(kBmpHeaderBytes, 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLe(header, 2, static_cast<unsigned>(pixelBytes + kBmpHeaderBytes), 4);
+    PutLe(header, 10, kBmpHeaderBytes, 4);
+    PutLe(header, 14, 40, 4);
+    PutLe(header, 18, static_cast<unsigned>(spec.width), 4);
+    PutLe(header, 22, static_cast<unsigned>(spec.height), 4);
+    PutLe(header, 26, 1, 2);
+    PutLe(header, 28, 24, 2);
+    PutLe(header, 34, static_cast<unsigned>(pixelBytes), 4);
+    PutLe(header, 38, DotsPerMetre(spec.dpi), 4);
+    PutLe(header, 42, DotsPerMetre(spec.dpi), 4);
+    file_.Put(header.data(), header.size());
+  }
+  bool ok() const { return file_.ok(); }
+
+  bool WriteBand(const unsigned char* top, int count, std::ptrdiff_t stride) override {
+    if (!rows_.Take(count)) return false;
+    const std::size_t pixelRow = static_cast<std::size_t>(width_) * 3;
+    const unsigned char padding[3] = {0, 0, 0};
+    for (int y = count - 1; y >= 0; --y) {
+      file_.Put(top + y * stride, pixelRow);
+      file_.Put(padding, BmpRowBytes(width_) - pixelRow);
+    }
+    return file_.ok();
+  }
+  bool Finish() override { return rows_.Done() && file_.Finish(); }
+
+ private:
+  StagedFile file_;
+  int width_;
+  RowCount rows_;
+};
 
 // Baseline little-endian TIFF: uncompressed RGB, one strip, resolution in dots per inch.
-bool WriteTiff(const std::wstring& path, const PageImage& image, WriterScratch& scratch) {
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
-  const unsigned long long pixelBytes = static_cast<unsigned long long>(rowBytes) * image.height;
-  constexpr unsigned kEntries = 13;
-  constexpr unsigned kIfd = 8;
-  constexpr unsigned kBits = kIfd + 2 + kEntries * 12 + 4;
-  constexpr unsigned kXRes = kBits + 6;
-  constexpr unsigned kYRes = kXRes + 8;
-  constexpr unsigned kData = kYRes + 8;
-  if (pixelBytes + kData > 0xFFFFFFFFull) return false;
-  std::vector<unsigned char> header(kData, 0);
-  header[0] = 'I';
-  header[1] = 'I';
-  PutLe(header, 2, 42, 2);
-  PutLe(header, 4, kIfd, 4);
-  PutLe(header, kIfd, kEntries, 2);
-  struct Entry {
-    unsigned tag, type, count, value;
-  };
-  const Entry entries[kEntries] = {
-      {256, 4, 1, static_cast<unsigned>(image.width)},
-      {257, 4, 1, static_cast<unsigned>(image.height)},
-      {258, 3, 3, kBits},
-      {259, 3, 1, 1},   // no compression
-      {262, 3, 1, 2},   // RGB
-      {273, 4, 1, kData},
-      {277, 3, 1, 3},
-      {278, 4, 1, static_cast<unsigned>(image.height)},
-      {279, 4, 1, static_cast<unsigned>(pixelBytes)},
-      {282, 5, 1, kXRes},
-      {283, 5, 1, kYRes},
-      {284, 3, 1, 1},   // chunky
-      {296, 3, 1, 2},   // inches
-  };
-  std::size_t at = kIfd + 2;
-  for (const Entry& entry : entries) {
-    PutLe(header, at, entry.tag, 2);
-    PutLe(header, at + 2, entry.type, 2);
-    PutLe(header, at + 4, entry.count, 4);
-    PutLe(header, at + 8, entry.value, entry.type == 3 && entry.count == 1 ? 2 : 4);
-    at += 12;
+class TiffFile : public PageFileWriter {
+ public:
+  TiffFile(const std::wstring& path, const PageFileSpec& spec, WriterScratch& scratch)
+      : file_(path, scratch.staging()), width_(spec.width), rows_(spec.height) {
+    const unsigned long long pixelBytes = static_cast<unsigned long long>(spec.width) * 3 * spec.height;
+    std::vector<unsigned char> header(kTiffData, 0);
+    header[0] = 'I';
+    header[1] = 'I';
+    PutLe(header, 2, 42, 2);
+    PutLe(header, 4, kTiffIfd, 4);
+    PutLe(header, kTiffIfd, kTiffEntries, 2);
+    struct Entry {
+      unsigned tag, type, count, value;
+    };
+    const Entry entries[kTiffEntries] = {
+        {256, 4, 1, static_cast<unsigned>(spec.width)},
+        {257, 4, 1, static_cast<unsigned>(spec.height)},
+        {258, 3, 3, kTiffBits},
+        {259, 3, 1, 1},   // no compression
+        {262, 3, 1, 2},   // RGB
+        {273, 4, 1, kTiffData},
+        {277, 3, 1, 3},
+        {278, 4, 1, static_cast<unsigned>(spec.height)},
+        {279, 4, 1, static_cast<unsigned>(pixelBytes)},
+        {282, 5, 1, kTiffXRes},
+        {283, 5, 1, kTiffYRes},
+        {284, 3, 1, 1},   // chunky
+        {296, 3, 1, 2},   // inches
+    };
+    std::size_t at = kTiffIfd + 2;
+    for (const Entry& entry : entries) {
+      PutLe(header, at, entry.tag, 2);
+      PutLe(header, at + 2, entry.type, 2);
+      PutLe(header, at + 4, entry.count, 4);
+      PutLe(header, at + 8, entry.value, entry.type == 3 && entry.count == 1 ? 2 : 4);
+      at += 12;
+    }
+    for (int i = 0; i < 3; ++i) PutLe(header, kTiffBits + 2 * i, 8, 2);
+    PutLe(header, kTiffXRes, static_cast<unsigned>(spec.dpi), 4);
+    PutLe(header, kTiffXRes + 4, 1, 4);
+    PutLe(header, kTiffYRes, static_cast<unsigned>(spec.dpi), 4);
+    PutLe(header, kTiffYRes + 4, 1, 4);
+    file_.Put(header.data(), header.size());
   }
-  for (int i = 0; i < 3; ++i) PutLe(header, kBits + 2 * i, 8, 2);
-  PutLe(header, kXRes, static_cast<unsigned>(image.dpi), 4);
-  PutLe(header, kXRes + 4, 1, 4);
-  PutLe(header, kYRes, static_cast<unsigned>(image.dpi), 4);
-  PutLe(header, kYRes + 4, 1, 4);
-  StagedFile file(path, scratch.staging());
-  file.Put(header.data(), header.size());
-  // Row by row through the staging memory even when the rows lie end to end: under Wine, writing a
-  // page's pixels straight from their memory took a tenth longer than copying them to the staging
-  // memory first (whose 64 KB stay in the processor's cache) and writing from there.
-  for (int y = 0; y < image.height; ++y) file.Put(image.samples + y * image.stride, rowBytes);
-  return file.Finish();
+  bool ok() const { return file_.ok(); }
+
+  // Row by row through the staging memory even when the rows lie end to end: under Wine, writing
+  // a page's pixels straight from their memory took a tenth longer than copying them to the
+  // staging memory first (whose 64 KB stay in the processor's cache) and writing from there.
+  bool WriteBand(const unsigned char* top, int count, std::ptrdiff_t stride) override {
+    if (!rows_.Take(count)) return false;
+    for (int y = 0; y < count; ++y) file_.Put(top + y * stride, static_cast<std::size_t>(width_) * 3);
+    return file_.ok();
+  }
+  bool Finish() override { return rows_.Done() && file_.Finish(); }
+
+ private:
+  StagedFile file_;
+  int width_;
+  RowCount rows_;
+};
+
+int PutInFile(void* file, const void* data, std::size_t size) {
+  OutputFile& out = *static_cast<OutputFile*>(file);
+  out.Write(data, size);
+  return out.ok() ? 1 : 0;
 }
 
-bool WriteJpeg(const std::wstring& path, const PageImage& image, WriterScratch& scratch) {
-  QhByteSink& jpeg = scratch.jpeg();
-  if (!QhEncodeJpeg(image.samples, image.width, image.height, image.stride, image.dpi, kJpegQuality, &jpeg)) {
-    return false;
+class JpegFile : public PageFileWriter {
+ public:
+  JpegFile(const std::wstring& path, const PageFileSpec& spec) : file_(path) {
+    if (file_.ok()) {
+      jpeg_ = QhJpegFileStart(spec.width, spec.height, spec.dpi, kJpegQuality,
+                              [](void* file, const unsigned char* data, std::size_t size) {
+                                return PutInFile(file, data, size);
+                              },
+                              &file_);
+    }
   }
-  return WriteWholeFile(path, jpeg.data, jpeg.size);
+  ~JpegFile() override { QhJpegFileFree(jpeg_); }
+  JpegFile(const JpegFile&) = delete;
+  JpegFile& operator=(const JpegFile&) = delete;
+  bool ok() const { return jpeg_ != nullptr; }
+
+  bool WriteBand(const unsigned char* top, int count, std::ptrdiff_t stride) override {
+    return QhJpegFileRows(jpeg_, top, count, stride) != 0;
+  }
+  bool Finish() override { return QhJpegFileFinish(jpeg_) && file_.Finish(); }
+
+ private:
+  OutputFile file_;
+  QhJpegFile* jpeg_ = nullptr;
+};
+
+class PngFile : public PageFileWriter {
+ public:
+  PngFile(fz_context* ctx, const std::wstring& path, const PageFileSpec& spec) : file_(path) {
+    if (file_.ok()) png_ = QhPngRowsStart(ctx, spec.width, spec.height, spec.dpi, PutInFile, &file_, nullptr, 0);
+  }
+  ~PngFile() override { QhPngRowsFree(png_); }
+  PngFile(const PngFile&) = delete;
+  PngFile& operator=(const PngFile&) = delete;
+  bool ok() const { return png_ != nullptr; }
+
+  bool WriteBand(const unsigned char* top, int count, std::ptrdiff_t stride) override {
+    return QhPngRowsWrite(png_, top, count, stride, nullptr, 0) != 0;
+  }
+  bool Finish() override { return QhPngRowsFinish(png_, nullptr, 0) && file_.Finish(); }
+
+ private:
+  OutputFile file_;
+  QhPngRows* png_ = nullptr;
+};
+
+template <typename Writer>
+std::unique_ptr<PageFileWriter> Started(std::unique_ptr<Writer> writer) {
+  if (!writer->ok()) return nullptr;
+  return writer;
+}
+
+}  // namespace
+
+bool PageFormatHolds(const PageFileSpec& spec) {
+  if (spec.width < 1 || spec.height < 1) return false;
+  const unsigned long long rows = static_cast<unsigned long long>(spec.height);
+  if (spec.format == L"jpg") return spec.width <= kMaxJpegSide && spec.height <= kMaxJpegSide;
+  if (spec.format == L"bmp") return kBmpHeaderBytes + BmpRowBytes(spec.width) * rows <= kMax32;
+  if (spec.format == L"tif") return kTiffData + static_cast<unsigned long long>(spec.width) * 3 * rows <= kMax32;
+  return spec.format == L"png";
+}
+
+bool BandsBottomUp(const std::wstring& format) { return format == L"bmp"; }
+
+std::unique_ptr<PageFileWriter> StartPageFile(fz_context* ctx, const std::wstring& path, const PageFileSpec& spec,
+                                              WriterScratch& scratch) {
+  if (!PageFormatHolds(spec)) return nullptr;
+  if (spec.format == L"png") return Started(std::make_unique<PngFile>(ctx, path, spec));
+  if (spec.format == L"jpg") return Started(std::make_unique<JpegFile>(path, spec));
+  if (spec.format == L"bmp") return Started(std::make_unique<BmpFile>(path, spec, scratch));
+  return Started(std::make_unique<TiffFile>(path, spec, scratch));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/text.h"
+#include "standins/pdfkit/pdf_document.h"
 #include "standins/pdftest/decoded_image.h"
 #include "tests/test_folder.h"
 
@@ -36,7 +37,29 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-using Writer = bool (*)(const std::wstring&, const PageImage&, WriterScratch&);
+struct PageImage {
+  const unsigned char* samples;
+  int width, height;
+  std::ptrdiff_t stride;
+  int dpi;
+};
+
+// Writes the image in bands of bandRows rows (0: whole), in the order the format takes them.
+bool WritePage(const char* format, const std::wstring& path, const PageImage& image, WriterScratch& scratch,
+               int bandRows = 0) {
+  static ContextPtr ctx = NewRendererContext();
+  PageFileSpec spec{Wide(format), image.width, image.height, image.dpi};
+  std::unique_ptr<PageFileWriter> writer = StartPageFile(ctx.get(), path, spec, scratch);
+  if (!writer) return false;
+  if (bandRows <= 0) bandRows = image.height;
+  const int bands = (image.height - 1) / bandRows + 1;
+  for (int i = 0; i < bands; ++i) {
+    const int band = BandsBottomUp(spec.format) ? bands - 1 - i : i;
+    const int top = band * bandRows, rows = std::min(bandRows, image.height - top);
+    if (!writer->WriteBand(image.samples + top * image.stride, rows, image.stride)) return false;
+  }
+  return writer->Finish();
+}
 
 TEST(ImageWriters, EveryFormatDecodesBackToTheSamePixels) {
   TestFolder folder;
@@ -45,7 +68,7 @@ TEST(ImageWriters, EveryFormatDecodesBackToTheSamePixels) {
   WriterScratch scratch;
   struct Case {
     const char* name;
-    Writer write;
+    const char* format;
     bool bgr;
     int width, height, stride;
     int worstError;
@@ -53,16 +76,19 @@ TEST(ImageWriters, EveryFormatDecodesBackToTheSamePixels) {
   };
   // JPEG is lossy: its colour edges blur, but on average it stays close.
   const Case cases[] = {
-      {"页.bmp", WriteBmp, true, 37, 23, 37 * 3, 0, 0},
-      {"大.bmp", WriteBmp, true, 701, 613, 701 * 3, 0, 0},
-      {"隔.bmp", WriteBmp, true, 37, 23, 37 * 3 + 5, 0, 0},
-      {"宽.bmp", WriteBmp, true, 22001, 3, 22001 * 3, 0, 0},
-      {"页.tif", WriteTiff, false, 37, 23, 37 * 3, 0, 0},
-      {"大.tif", WriteTiff, false, 701, 613, 701 * 3, 0, 0},
-      {"隔.tif", WriteTiff, false, 37, 23, 37 * 3 + 5, 0, 0},
-      {"大.jpg", WriteJpeg, false, 701, 613, 701 * 3, 255, 12},
-      {"页.jpg", WriteJpeg, false, 37, 23, 37 * 3, 255, 12},
-      {"隔.jpg", WriteJpeg, false, 37, 23, 37 * 3 + 5, 255, 12},
+      {"页.bmp", "bmp", true, 37, 23, 37 * 3, 0, 0},
+      {"大.bmp", "bmp", true, 701, 613, 701 * 3, 0, 0},
+      {"隔.bmp", "bmp", true, 37, 23, 37 * 3 + 5, 0, 0},
+      {"宽.bmp", "bmp", true, 22001, 3, 22001 * 3, 0, 0},
+      {"页.tif", "tif", false, 37, 23, 37 * 3, 0, 0},
+      {"大.tif", "tif", false, 701, 613, 701 * 3, 0, 0},
+      {"隔.tif", "tif", false, 37, 23, 37 * 3 + 5, 0, 0},
+      {"大.jpg", "jpg", false, 701, 613, 701 * 3, 255, 12},
+      {"页.jpg", "jpg", false, 37, 23, 37 * 3, 255, 12},
+      {"隔.jpg", "jpg", false, 37, 23, 37 * 3 + 5, 255, 12},
+      {"页.png", "png", false, 37, 23, 37 * 3, 0, 0},
+      {"大.png", "png", false, 701, 613, 701 * 3, 0, 0},
+      {"隔.png", "png", false, 37, 23, 37 * 3 + 5, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +96,7 @@ TEST(ImageWriters, EveryFormatDecodesBackToTheSamePixels) {
     std::vector<unsigned char> rgb = Pattern(c.width, c.height, c.width * 3, false);
     PageImage image{pixels.data(), c.width, c.height, c.stride, 96};
     std::wstring path = Wide(folder / c.name);
-    ASSERT_TRUE(c.write(path, image, scratch));
+    ASSERT_TRUE(WritePage(c.format, path, image, scratch));
     DecodedImage decoded = DecodeImage(path);
     ASSERT_TRUE(decoded.ok);
     ASSERT_EQ(decoded.width, c.width);
@@ -102,8 +128,8 @@ TEST(ImageWriters, UncompressedFilesHoldExactlyTheirRows) {
   const int width = 37, height = 23, stride = width * 3 + 5;
   std::vector<unsigned char> pixels = Pattern(width, height, stride, true);
   PageImage image{pixels.data(), width, height, stride, 300};
-  ASSERT_TRUE(WriteBmp(Wide(folder / "a.bmp"), image, scratch));
-  ASSERT_TRUE(WriteTiff(Wide(folder / "a.tif"), image, scratch));
+  ASSERT_TRUE(WritePage("bmp", Wide(folder / "a.bmp"), image, scratch));
+  ASSERT_TRUE(WritePage("tif", Wide(folder / "a.tif"), image, scratch));
   const std::string bmp = FileBytes(folder / "a.bmp");
   const std::string tif = FileBytes(folder / "a.tif");
   const size_t row = width * 3, padded = 112;
@@ -126,7 +152,7 @@ TEST(ImageWriters, JpegIsBaselineAtQualityNinety) {
   WriterScratch scratch;
   std::vector<unsigned char> pixels = Pattern(64, 48, 64 * 3, false);
   PageImage image{pixels.data(), 64, 48, 64 * 3, 150};
-  ASSERT_TRUE(WriteJpeg(Wide(folder / "q.jpg"), image, scratch));
+  ASSERT_TRUE(WritePage("jpg", Wide(folder / "q.jpg"), image, scratch));
   std::string jpg = FileBytes(folder / "q.jpg");
   ASSERT_GT(jpg.size(), 100u);
   size_t dqt = jpg.find("\xFF\xDB");
@@ -147,9 +173,83 @@ TEST(ImageWriters, UnwritablePathFailsAndLeavesNothing) {
   std::vector<unsigned char> pixels = Pattern(8, 8, 24, false);
   PageImage image{pixels.data(), 8, 8, 24, 72};
   std::wstring missing = Wide(folder / "no such folder\\page.bmp");
-  EXPECT_FALSE(WriteBmp(missing, image, scratch));
-  EXPECT_FALSE(WriteTiff(missing, image, scratch));
-  EXPECT_FALSE(WriteJpeg(missing, image, scratch));
+  for (const char* format : {"bmp", "tif", "jpg", "png"}) {
+    EXPECT_FALSE(WritePage(format, missing, image, scratch)) << format;
+  }
+}
+
+// A page written in bands of any height, the last band short or not, is the same file as the page
+// written whole: the same bytes, except that a PNG's compressed data may be cut into chunks at
+// other places (its pixels are the same).
+TEST(ImageWriters, BandsOfAnyHeightMakeTheSameFile) {
+  TestFolder folder;
+  WriterScratch scratch;
+  const int width = 45, height = 31, stride = width * 3 + 2;
+  for (const char* format : {"bmp", "tif", "jpg", "png"}) {
+    SCOPED_TRACE(format);
+    std::vector<unsigned char> pixels = Pattern(width, height, stride, std::string(format) == "bmp");
+    PageImage image{pixels.data(), width, height, stride, 200};
+    const std::string whole = folder / (std::string("whole.") + format);
+    ASSERT_TRUE(WritePage(format, Wide(whole), image, scratch));
+    DecodedImage reference = DecodeImage(Wide(whole));
+    ASSERT_TRUE(reference.ok);
+    for (int bandRows : {1, 2, 7, 30, 31}) {
+      SCOPED_TRACE(bandRows);
+      const std::string banded = folder / (std::to_string(bandRows) + "." + format);
+      ASSERT_TRUE(WritePage(format, Wide(banded), image, scratch, bandRows));
+      if (std::string(format) != "png") {
+        EXPECT_TRUE(FileBytes(banded) == FileBytes(whole));
+      }
+      DecodedImage decoded = DecodeImage(Wide(banded));
+      ASSERT_TRUE(decoded.ok);
+      EXPECT_TRUE(decoded.pixels == reference.pixels);
+    }
+  }
+}
+
+// Rows missing at the end, or more rows than the page has, fail the file and leave nothing.
+TEST(ImageWriters, AFileWithRowsMissingOrTooManyFails) {
+  TestFolder folder;
+  WriterScratch scratch;
+  static ContextPtr ctx = NewRendererContext();
+  std::vector<unsigned char> pixels = Pattern(8, 9, 24, false);
+  for (const char* format : {"bmp", "tif", "jpg", "png"}) {
+    SCOPED_TRACE(format);
+    PageFileSpec spec{Wide(format), 8, 9, 72};
+    std::wstring path = Wide(folder / (std::string("short.") + format));
+    std::unique_ptr<PageFileWriter> writer = StartPageFile(ctx.get(), path, spec, scratch);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->WriteBand(pixels.data(), 8, 24));
+    EXPECT_FALSE(writer->Finish());
+    writer.reset();
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    writer = StartPageFile(ctx.get(), path, spec, scratch);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(writer->WriteBand(pixels.data(), 10, 24));
+    writer.reset();
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+// What each format holds is known before a page is drawn: JPEG up to 65,500 pixels a side, BMP
+// and TIFF up to 4 GB (an A2 page at 1000 dpi, 16,535 x 23,386 pixels, takes 1.16 GB), PNG any.
+TEST(ImageWriters, EachFormatHoldsWhatItsFileCan) {
+  struct Case {
+    const char* format;
+    int width, height;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"jpg", 65500, 65500, true},   {"jpg", 65501, 10, false},      {"jpg", 10, 65501, false},
+      {"jpg", 16535, 23386, true},   {"bmp", 16535, 23386, true},    {"tif", 16535, 23386, true},
+      {"png", 16535, 23386, true},   {"bmp", 33110, 46811, false},   {"tif", 33110, 46811, false},
+      {"png", 33110, 46811, true},   {"bmp", 37837, 37837, true},    {"bmp", 37838, 37838, false},
+      {"tif", 37837, 37837, true},   {"tif", 37838, 37838, false},   {"png", 0, 5, false},
+  };
+  for (const Case& c : cases) {
+    PageFileSpec spec{Wide(c.format), c.width, c.height, 1000};
+    EXPECT_EQ(PageFormatHolds(spec), c.holds) << c.format << " " << c.width << " x " << c.height;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <climits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,37 +60,43 @@ struct PageWorker {
   fz_context* ctx;
   fz_document* doc;
   WriterScratch scratch;
-  BufferPtr png;
 };
 
-bool WritePng(PageWorker& worker, const PageImage& image, const std::wstring& path, std::string* reason) {
-  if (!worker.png) worker.png = BufferPtr(worker.ctx, QhNewBuffer(worker.ctx));
-  char message[256] = "out of memory";
-  if (!worker.png || !QhEncodePng(worker.ctx, image.samples, image.width, image.height, image.stride, image.dpi,
-                                  worker.png.get(), message, sizeof message)) {
-    *reason = message;
-    return false;
-  }
-  unsigned char* data = nullptr;
-  std::size_t size = fz_buffer_storage(worker.ctx, worker.png.get(), &data);
-  if (WriteWholeFile(path, data, size)) return true;
-  *reason = "cannot write the page file";
-  return false;
+// Rows of a band of a page width pixels wide: as many as kBandBytes (the job's) holds, at least one.
+int RowsPerBand(std::size_t stride, unsigned long long bandBytes) {
+  unsigned long long rows = bandBytes / stride;
+  return rows < 1 ? 1 : rows > INT_MAX ? INT_MAX : static_cast<int>(rows);
 }
 
-bool WritePage(PageWorker& worker, const PageRenderJob& job, const PageImage& image, const std::wstring& path,
-               std::string* reason) {
-  if (job.format == L"png") return WritePng(worker, image, path, reason);
-  bool ok = false;
-  if (job.format == L"jpg") {
-    ok = WriteJpeg(path, image, worker.scratch);
-  } else if (job.format == L"bmp") {
-    ok = WriteBmp(path, image, worker.scratch);
-  } else {
-    ok = WriteTiff(path, image, worker.scratch);
+// Draws the page in bands of bandRows rows (the whole page in one when it fits) and hands each to
+// the writer, in the order the format stores its rows.
+bool DrawAndWrite(PageWorker& worker, const PageRenderJob& job, DisplayListPtr& list, const PageFileSpec& spec,
+                  int bandRows, PixelLease& pixels, std::ptrdiff_t stride, PageFileWriter& writer,
+                  std::string* reason) {
+  char message[256] = "";
+  const int bands = (spec.height - 1) / bandRows + 1;
+  const bool bottomUp = BandsBottomUp(spec.format);
+  // The bitmap writer stores blue-green-red: drawn in that order, its pixels need no swapping.
+  const bool bgr = spec.format == L"bmp";
+  for (int i = 0; i < bands; ++i) {
+    const int band = bottomUp ? bands - 1 - i : i;
+    const int top = band * bandRows;
+    const int rows = bandRows < spec.height - top ? bandRows : spec.height - top;
+    if (!QhRenderListInto(worker.ctx, list.get(), job.dpi / 72.0f, top, rows, bgr, pixels.data(), stride, message,
+                          sizeof message)) {
+      *reason = message;
+      return false;
+    }
+    // The page's objects are not needed while its last band is written.
+    if (i == bands - 1) list.reset();
+    if (!writer.WriteBand(pixels.data(), rows, stride)) {
+      *reason = "cannot write the page file";
+      return false;
+    }
   }
-  if (!ok) *reason = "cannot write the page file";
-  return ok;
+  if (writer.Finish()) return true;
+  *reason = "cannot write the page file";
+  return false;
 }
 
 void DrawPage(PageWorker& worker, const PageRenderJob& job, int number, PixelPool& pool, RenderState& state) {
@@ -99,35 +107,34 @@ void DrawPage(PageWorker& worker, const PageRenderJob& job, int number, PixelPoo
     return;
   }
   const fz_irect box = QhPixelBox(worker.ctx, list.get(), job.dpi / 72.0f);
-  const int width = box.x1 - box.x0;
-  const int height = box.y1 - box.y0;
-  const unsigned long long bytes = PagePixelBytes(width, height);
-  if (bytes == 0 || bytes > kPixelBudget) {
+  const PageFileSpec spec{job.format, box.x1 - box.x0, box.y1 - box.y0, job.dpi};
+  const unsigned long long bytes = PagePixelBytes(spec.width, spec.height);
+  if (bytes == 0) {
     state.Fail(PageReason(number, "too large at this resolution"));
     return;
   }
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  PixelLease pixels = pool.Acquire(stride * height);
-  std::string reason;
-  // The bitmap writer stores blue-green-red: drawn in that order, its pixels need no swapping.
-  const bool bgr = job.format == L"bmp";
-  bool ok = QhRenderListInto(worker.ctx, list.get(), job.dpi / 72.0f, bgr, pixels.data(),
-                             static_cast<std::ptrdiff_t>(stride), message, sizeof message) != 0;
-  if (!ok) {
-    reason = message;
-  } else {
-    list.reset();
-    PageImage image{pixels.data(), width, height, static_cast<std::ptrdiff_t>(stride), job.dpi};
-    std::wstring path = PageFileName(job.outputBase, number, job.last, job.format);
-    ok = WritePage(worker, job, image, path, &reason);
-    if (ok) state.Written(path);
+  // Known before a pixel is drawn: no time goes into a page its file cannot hold.
+  if (!PageFormatHolds(spec)) {
+    state.Fail(PageReason(number, "too large for a file of this format"));
+    return;
   }
-  if (!ok) state.Fail(PageReason(number, reason));
+  const std::size_t stride = static_cast<std::size_t>(spec.width) * 3;
+  const int bandRows = bytes <= job.pixelBudget ? spec.height : RowsPerBand(stride, job.bandBytes);
+  PixelLease pixels = pool.Acquire(stride * static_cast<std::size_t>(bandRows));
+  const std::wstring path = PageFileName(job.outputBase, number, job.last, job.format);
+  std::unique_ptr<PageFileWriter> writer = StartPageFile(worker.ctx, path, spec, worker.scratch);
+  std::string reason = "cannot write the page file";
+  if (writer && DrawAndWrite(worker, job, list, spec, bandRows, pixels, static_cast<std::ptrdiff_t>(stride),
+                             *writer, &reason)) {
+    state.Written(path);
+    return;
+  }
+  state.Fail(PageReason(number, reason));
 }
 
 // Takes pages until none are left or the run has failed.
 void TakePages(fz_context* ctx, fz_document* doc, const PageRenderJob& job, PixelPool& pool, RenderState& state) {
-  PageWorker worker{ctx, doc, {}, {}};
+  PageWorker worker{ctx, doc, {}};
   for (int number = state.Take(); number != 0 && number <= job.last; number = state.Take()) {
     try {
       DrawPage(worker, job, number, pool, state);
@@ -167,7 +174,7 @@ unsigned long long PagePixelBytes(int width, int height) {
 bool RenderPages(const PageRenderJob& job, std::vector<std::wstring>* written, std::string* reason) {
   const int threads = ThreadCount(job);
   RenderState state(job.first);
-  PixelPool pool(kPixelBudget);
+  PixelPool pool(job.pixelBudget);
   // The workers' caches together hold no more than the caller's context's.
   const std::size_t storeBytes = FZ_STORE_DEFAULT / threads;
   QhMakeSharedTables();

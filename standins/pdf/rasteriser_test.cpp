@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "build_settings.h"
 #include "foundation/files.h"
+#include "foundation/handles.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
 #include "standins/pdf/jpeg_encode.h"
@@ -158,6 +160,126 @@ TEST_F(Rasteriser, PagesOfDifferentShapesInEveryFormat) {
   }
 }
 
+// The rows of a 24-bit bottom-up BMP file read one at a time, straight from the file: a page too
+// large to decode whole in a test's time.
+class BmpFileRows {
+ public:
+  BmpFileRows(const std::string& path, int width, int height)
+      : file_(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)),
+        height_(height),
+        rowBytes_((static_cast<size_t>(width) * 3 + 3) & ~size_t{3}) {}
+  unsigned long long ExpectedSize() const { return 54 + static_cast<unsigned long long>(rowBytes_) * height_; }
+  unsigned long long Size() const {
+    LARGE_INTEGER size{};
+    return file_ && GetFileSizeEx(file_.get(), &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+  }
+  // Row y from the top: blue, green, red.
+  std::vector<unsigned char> Row(int y) const {
+    std::vector<unsigned char> row(rowBytes_);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(54 + rowBytes_ * static_cast<size_t>(height_ - 1 - y));
+    DWORD got = 0;
+    if (!SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) ||
+        !ReadFile(file_.get(), row.data(), static_cast<DWORD>(rowBytes_), &got, nullptr) || got != rowBytes_) {
+      row.clear();
+    }
+    return row;
+  }
+
+ private:
+  UniqueFile file_;
+  int height_;
+  size_t rowBytes_;
+};
+
+// The largest difference of a byte between two rows.
+int RowDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.size() != b.size() || a.empty()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+  return worst;
+}
+
+// An A3 page at 1000 dpi, 11,695 x 16,542 pixels (580 MB at 24 bits, over the pixel budget), is
+// drawn in bands of 1,913 rows, here as a BMP, bottom band first (every format's bands are checked
+// at small sizes beside the renderer's tests). Slanted lines placed from the top make every row
+// unlike its neighbours (a row down, the lines move a pixel across) and repeat every 207 points
+// down (2,875 rows): the page's rows below the bar must be its rows a period above, so that a band
+// drawn a row off or in another band's place shows. Bands drawn apart differ only in how a line's
+// edges are smoothed, by far less. The rows are read straight from the file.
+TEST_F(Rasteriser, AnA3PageAt1000DpiIsDrawnInBands) {
+  PdfFixture fixture;
+  fixture.pageSizes = {{842, 1191}};
+  fixture.slants = true;
+  std::string pdf = MakePdf("a3.pdf", fixture);
+  const int dpi = 1000, width = 11695, height = 16542, period = 2875;
+  const int barBottom = static_cast<int>((kBarTop + kBarHeight + 1) * dpi / 72);
+  std::string out = OutFolder("a3");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "a3";
+  r.format = "bmp";
+  r.dpi = dpi;
+  ASSERT_EQ(Rasterise(r).output, "success");
+  TextArray files = PageFiles(out);
+  ASSERT_EQ(files.size(), 1u);
+  BmpFileRows page(files[0], width, height);
+  ASSERT_EQ(page.Size(), page.ExpectedSize());
+  // The bar: page 1's, 8 points long from 10 points in.
+  std::vector<unsigned char> bar = page.Row(static_cast<int>((kBarTop + kBarHeight / 2) * dpi / 72));
+  ASSERT_FALSE(bar.empty());
+  EXPECT_LT(bar[3 * (15 * dpi / 72)], 64);
+  EXPECT_GT(bar[3 * (20 * dpi / 72) + 30], 192);
+  // The last rows are where the lines end.
+  int worstRow = -1, worst = 0;
+  for (int y = height - 32; y >= barBottom + period; --y) {
+    int difference = RowDifference(page.Row(y), page.Row(y - period));
+    if (difference > worst) worst = difference, worstRow = y;
+  }
+  EXPECT_LE(worst, 32) << "row " << worstRow;
+  // Not a blank page: about 4 % of a row is line.
+  std::vector<unsigned char> low = page.Row(height - 40);
+  EXPECT_GT(std::count_if(low.begin(), low.end(), [](unsigned char b) { return b < 128; }), width * 3 / 50);
+}
+
+// An A2 page at 1000 dpi, 16,535 x 23,386 pixels (1.16 GB at 24 bits), in every format: pdf.exe
+// holds one band of pixels, not the page, so its peak working set stays far below the page's
+// size. The peaks are printed for the record.
+TEST_F(Rasteriser, AnA2PageAt1000DpiTakesOneBandOfMemoryInEveryFormat) {
+  PdfFixture fixture;
+  fixture.pageSizes = {{1191, 1684}};
+  fixture.textLines = 100;
+  std::string pdf = MakePdf("a2.pdf", fixture);
+  const unsigned long long rowBytes = 16542ull * 3, height = 23389;
+  // A band is 64 MiB; the renderer's own memory for such a page is some tens of MB.
+  constexpr unsigned long long kPeakBound = 256ull << 20;
+  for (const char* format : {"png", "jpg", "bmp", "tif"}) {
+    SCOPED_TRACE(format);
+    std::string out = OutFolder(std::string("a2-") + format);
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "a2";
+    r.format = format;
+    r.dpi = 1000;
+    ProgramResult result = Rasterise(r);
+    ASSERT_EQ(result.output, "success");
+    TextArray files = PageFiles(out);
+    ASSERT_EQ(files.size(), 1u);
+    if (std::string(format) == "bmp" || std::string(format) == "tif") {
+      LARGE_INTEGER size{};
+      UniqueFile file(CreateFileW(Wide(files[0]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+      ASSERT_TRUE(file && GetFileSizeEx(file.get(), &size));
+      EXPECT_GE(static_cast<unsigned long long>(size.QuadPart), rowBytes * height);
+    }
+    EXPECT_GT(result.peakWorkingSet, 0u);
+    EXPECT_LT(result.peakWorkingSet, kPeakBound);
+    std::printf("pdf.exe peak working set, A2 page at 1000 dpi, %s: %.0f MB\n", format,
+                result.peakWorkingSet / 1048576.0);
+    DeleteFileW(Wide(files[0]).c_str());
+  }
+}
+
 TEST_F(Rasteriser, PageRangeOfALongDocumentSortsInPageOrder) {
   PdfFixture fixture;
   fixture.pages = 15;
@@ -227,10 +349,18 @@ TEST_F(Rasteriser, JpegAndJpeg2000ImagesAreDrawn) {
   std::free(j2kData);
   std::vector<unsigned char> blue(pixels * pixels * 3);
   for (size_t i = 0; i < blue.size(); i += 3) blue[i + 2] = 220;
-  QhByteSink sink{};
-  ASSERT_TRUE(QhEncodeJpeg(blue.data(), pixels, pixels, pixels * 3, 72, 90, &sink));
-  std::string jpeg(reinterpret_cast<char*>(sink.data), sink.size);
-  std::free(sink.data);
+  std::string jpeg;
+  QhJpegFile* encoder = QhJpegFileStart(
+      pixels, pixels, 72, 90,
+      [](void* into, const unsigned char* data, size_t size) {
+        static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), size);
+        return 1;
+      },
+      &jpeg);
+  ASSERT_TRUE(encoder);
+  EXPECT_TRUE(QhJpegFileRows(encoder, blue.data(), pixels, pixels * 3));
+  EXPECT_TRUE(QhJpegFileFinish(encoder));
+  QhJpegFileFree(encoder);
   std::string pdf = folder_ / "images.pdf";
   ASSERT_TRUE(MakeImagePdf(pdf, j2k, jpeg, pixels, pages));
   std::string out = OutFolder("images");
@@ -326,23 +456,30 @@ TEST_F(Rasteriser, FailuresGiveAReasonAndNoPageFiles) {
   fixture.pages = 3;
   std::string pdf = MakePdf("three.pdf", fixture);
   std::string junk = folder_.Write("junk.pdf", "this is not a PDF at all");
+  // At 1000 dpi: 38,889 pixels a side, 4.5 GB at 24 bits; 69,445 pixels a side.
   PdfFixture huge;
-  huge.pageSize = 2000;
+  huge.pageSize = 2800;
   std::string big = MakePdf("big.pdf", huge);
+  PdfFixture huger;
+  huger.pageSize = 5000;
+  std::string bigger = MakePdf("bigger.pdf", huger);
   struct Case {
     const char* what;
     std::string code, pdf, base;
     int dpi, first, last;
+    const char* format;
   };
   std::string out = OutFolder("out");
   const Case cases[] = {
-      {"wrong access code", "87654321", pdf, out + "a", 72, 1, 1},
-      {"pages beyond the end", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 72, 2, 4},
-      {"not a PDF", QH_RASTERISER_ACCESS_CODE, junk, out + "a", 72, 1, 1},
-      {"missing PDF", QH_RASTERISER_ACCESS_CODE, folder_ / "none.pdf", out + "a", 72, 1, 1},
-      {"missing output folder", QH_RASTERISER_ACCESS_CODE, pdf, folder_ / "no such\\a", 72, 1, 3},
-      {"page too large for memory", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1},
-      {"absurd resolution", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 999999999, 1, 1},
+      {"wrong access code", "87654321", pdf, out + "a", 72, 1, 1, "png"},
+      {"pages beyond the end", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 72, 2, 4, "png"},
+      {"not a PDF", QH_RASTERISER_ACCESS_CODE, junk, out + "a", 72, 1, 1, "png"},
+      {"missing PDF", QH_RASTERISER_ACCESS_CODE, folder_ / "none.pdf", out + "a", 72, 1, 1, "png"},
+      {"missing output folder", QH_RASTERISER_ACCESS_CODE, pdf, folder_ / "no such\\a", 72, 1, 3, "png"},
+      {"page over 4 GB as a bitmap", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1, "bmp"},
+      {"page over 4 GB as a TIFF", QH_RASTERISER_ACCESS_CODE, big, out + "a", 1000, 1, 1, "tif"},
+      {"page over 65,500 pixels as a JPEG", QH_RASTERISER_ACCESS_CODE, bigger, out + "a", 1000, 1, 1, "jpg"},
+      {"absurd resolution", QH_RASTERISER_ACCESS_CODE, pdf, out + "a", 999999999, 1, 1, "png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,6 +490,7 @@ TEST_F(Rasteriser, FailuresGiveAReasonAndNoPageFiles) {
     r.dpi = c.dpi;
     r.first = c.first;
     r.last = c.last;
+    r.format = c.format;
     ProgramResult result = Rasterise(r);
     ASSERT_TRUE(result.started);
     EXPECT_NE(result.output, "success");

@@ -95,21 +95,21 @@ fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, ch
   return list;
 }
 
-fz_buffer* QhNewBuffer(fz_context* ctx) {
-  fz_buffer* buffer = NULL;
-  fz_var(buffer);
-  fz_try(ctx) buffer = fz_new_buffer(ctx, 0);
-  fz_catch(ctx) return NULL;
-  return buffer;
-}
-
 fz_irect QhPixelBox(fz_context* ctx, fz_display_list* list, float zoom) {
+  /* The renderer keeps its pixel coordinates within this range and clamps anything beyond it. */
+  const float safe = 16777216.0f;
   fz_matrix ctm = fz_scale(zoom, zoom);
-  return fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
+  fz_rect box = fz_transform_rect(fz_bound_display_list(ctx, list), ctm);
+  if (!(box.x0 > -safe && box.y0 > -safe && box.x1 < safe && box.y1 < safe)) {
+    /* Not the renderer's empty box, whose sides overflow when subtracted. */
+    fz_irect none = {0, 0, 0, 0};
+    return none;
+  }
+  return fz_round_rect(box);
 }
 
-int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int bgr, unsigned char* samples,
-                     ptrdiff_t stride, char* reason, size_t reasonSize) {
+int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int top, int rows, int bgr,
+                     unsigned char* samples, ptrdiff_t stride, char* reason, size_t reasonSize) {
   fz_matrix ctm = fz_scale(zoom, zoom);
   fz_irect box = QhPixelBox(ctx, list, zoom);
   fz_pixmap* pixmap = NULL;
@@ -120,13 +120,15 @@ int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int bgr
   fz_var(drawn);
   fz_try(ctx) {
     if (stride > INT_MAX) fz_throw(ctx, FZ_ERROR_GENERIC, "page too wide");
-    pixmap = fz_new_pixmap_with_data(ctx, bgr ? fz_device_bgr(ctx) : fz_device_rgb(ctx), box.x1 - box.x0,
-                                     box.y1 - box.y0, NULL, 0, (int)stride, samples);
+    if (top < 0 || rows < 1 || rows > box.y1 - box.y0 - top) fz_throw(ctx, FZ_ERROR_GENERIC, "no such rows");
+    pixmap = fz_new_pixmap_with_data(ctx, bgr ? fz_device_bgr(ctx) : fz_device_rgb(ctx), box.x1 - box.x0, rows,
+                                     NULL, 0, (int)stride, samples);
     pixmap->x = box.x0;
-    pixmap->y = box.y0;
+    pixmap->y = box.y0 + top;
     fz_clear_pixmap_with_value(ctx, pixmap, 255);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
-    fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, NULL);
+    /* Only what reaches the band is drawn: the rest of the list is passed over by its bounds. */
+    fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(fz_pixmap_bbox(ctx, pixmap)), NULL);
     fz_close_device(ctx, device);
     drawn = 1;
   }
@@ -138,32 +140,85 @@ int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int bgr
   return drawn;
 }
 
-int QhEncodePng(fz_context* ctx, const unsigned char* samples, int width, int height, ptrdiff_t stride, int dpi,
-                fz_buffer* into, char* reason, size_t reasonSize) {
-  /* About 256 KB of rows per band: the encoder's copy of a band stays in the processor's cache. */
-  const int band = (int)(262144 / ((ptrdiff_t)width * 3)) + 1;
-  fz_output* out = NULL;
-  fz_band_writer* writer = NULL;
-  int y;
-  int encoded = 0;
-  fz_var(out);
-  fz_var(writer);
-  fz_var(encoded);
+struct QhPngRows {
+  fz_context* ctx;
+  fz_output* out;
+  fz_band_writer* writer;
+  int width;
+  int band;      /* rows compressed at a time: the band writer sizes its buffers by the first */
+  int rowsLeft;
+  QhWriteBytes write;
+  void* user;
+};
+
+static void PngOutputWrite(fz_context* ctx, void* state, const void* data, size_t size) {
+  QhPngRows* png = (QhPngRows*)state;
+  if (!png->write(png->user, data, size)) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the page file");
+}
+
+void QhPngRowsFree(QhPngRows* png) {
+  if (!png) return;
+  fz_drop_band_writer(png->ctx, png->writer);
+  fz_drop_output(png->ctx, png->out);
+  fz_free(png->ctx, png);
+}
+
+QhPngRows* QhPngRowsStart(fz_context* ctx, int width, int height, int dpi, QhWriteBytes write, void* user,
+                          char* reason, size_t reasonSize) {
+  QhPngRows* png = NULL;
+  fz_var(png);
   fz_try(ctx) {
-    if (stride > INT_MAX) fz_throw(ctx, FZ_ERROR_GENERIC, "page too wide");
-    fz_clear_buffer(ctx, into);
-    out = fz_new_output_with_buffer(ctx, into);
-    writer = fz_new_png_band_writer(ctx, out);
-    fz_write_header(ctx, writer, width, height, 3, 0, dpi, dpi, 0, fz_device_rgb(ctx), NULL);
-    for (y = 0; y < height; y += band) fz_write_band(ctx, writer, (int)stride, band, samples + y * stride);
-    fz_close_band_writer(ctx, writer);
-    fz_close_output(ctx, out);
-    encoded = 1;
+    if (width < 1 || height < 1 || width > INT_MAX / 3) fz_throw(ctx, FZ_ERROR_GENERIC, "page too large");
+    png = fz_malloc_struct(ctx, QhPngRows);
+    png->ctx = ctx;
+    png->width = width;
+    /* About 256 KB of rows a band: the encoder's copy of a band stays in the processor's cache. */
+    png->band = (int)(262144 / ((ptrdiff_t)width * 3)) + 1;
+    png->rowsLeft = height;
+    png->write = write;
+    png->user = user;
+    png->out = fz_new_output(ctx, 65536, png, PngOutputWrite, NULL, NULL);
+    png->writer = fz_new_png_band_writer(ctx, png->out);
+    fz_write_header(ctx, png->writer, width, height, 3, 0, dpi, dpi, 0, fz_device_rgb(ctx), NULL);
   }
-  fz_always(ctx) {
-    fz_drop_band_writer(ctx, writer);
-    fz_drop_output(ctx, out);
+  fz_catch(ctx) {
+    KeepReason(ctx, reason, reasonSize);
+    QhPngRowsFree(png);
+    return NULL;
+  }
+  return png;
+}
+
+int QhPngRowsWrite(QhPngRows* png, const unsigned char* top, int count, ptrdiff_t stride, char* reason,
+                   size_t reasonSize) {
+  fz_context* ctx = png->ctx;
+  int written = 0;
+  fz_var(written);
+  fz_try(ctx) {
+    int y;
+    if (stride > INT_MAX) fz_throw(ctx, FZ_ERROR_GENERIC, "page too wide");
+    if (count < 0 || count > png->rowsLeft) fz_throw(ctx, FZ_ERROR_GENERIC, "rows beyond the page");
+    for (y = 0; y < count; y += png->band) {
+      int rows = count - y < png->band ? count - y : png->band;
+      fz_write_band(ctx, png->writer, (int)stride, rows, top + y * stride);
+      png->rowsLeft -= rows;
+    }
+    written = 1;
   }
   fz_catch(ctx) KeepReason(ctx, reason, reasonSize);
-  return encoded;
+  return written;
+}
+
+int QhPngRowsFinish(QhPngRows* png, char* reason, size_t reasonSize) {
+  fz_context* ctx = png->ctx;
+  int finished = 0;
+  fz_var(finished);
+  fz_try(ctx) {
+    if (png->rowsLeft != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "rows missing");
+    fz_close_band_writer(ctx, png->writer);
+    fz_close_output(ctx, png->out);
+    finished = 1;
+  }
+  fz_catch(ctx) KeepReason(ctx, reason, reasonSize);
+  return finished;
 }

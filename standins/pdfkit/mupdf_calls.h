@@ -23,16 +23,30 @@ int QhNeedsPassword(fz_context* ctx, fz_document* doc);
 int QhAuthenticateBytes(fz_context* ctx, fz_document* doc, const char* password, size_t length);
 int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonSize);
 fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, char* reason, size_t reasonSize);
-fz_buffer* QhNewBuffer(fz_context* ctx);
+// The page's pixels at the zoom; empty when they pass the renderer's coordinates (16,777,216 a
+// side).
 fz_irect QhPixelBox(fz_context* ctx, fz_display_list* list, float zoom);
-// Draws the list on white into the caller's memory: QhPixelBox's rows, stride bytes apart, in
-// blue-green-red order when bgr is set, otherwise red-green-blue.
-int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int bgr, unsigned char* samples,
-                     ptrdiff_t stride, char* reason, size_t reasonSize);
-// A PNG file of red-green-blue rows, replacing the buffer's contents; compressed a band of rows at
-// a time so that no copy of the whole page is made.
-int QhEncodePng(fz_context* ctx, const unsigned char* samples, int width, int height, ptrdiff_t stride, int dpi,
-                fz_buffer* into, char* reason, size_t reasonSize);
+// Draws rows top to top + rows - 1 of the list's pixels (QhPixelBox's rows, counted from its top)
+// on white into the caller's memory, stride bytes apart, in blue-green-red order when bgr is set,
+// otherwise red-green-blue: a page drawn whole, or one band of it.
+int QhRenderListInto(fz_context* ctx, fz_display_list* list, float zoom, int top, int rows, int bgr,
+                     unsigned char* samples, ptrdiff_t stride, char* reason, size_t reasonSize);
+
+// Takes size bytes of a file being written; returns 0 to stop the writer.
+typedef int (*QhWriteBytes)(void* user, const void* data, size_t size);
+
+// A PNG file of red-green-blue rows written as the rows come, its bytes handed to write in
+// pieces of 64 KB; the rows are compressed about 256 KB at a time.
+typedef struct QhPngRows QhPngRows;
+QhPngRows* QhPngRowsStart(fz_context* ctx, int width, int height, int dpi, QhWriteBytes write, void* user,
+                          char* reason, size_t reasonSize);
+// count rows, each stride bytes after the one above; 0 on failure or for rows beyond the height.
+int QhPngRowsWrite(QhPngRows* png, const unsigned char* top, int count, ptrdiff_t stride, char* reason,
+                   size_t reasonSize);
+// Ends the file once every row is written; 0 when rows are missing or a write fails.
+int QhPngRowsFinish(QhPngRows* png, char* reason, size_t reasonSize);
+// Frees the writer, finished or not; null is allowed.
+void QhPngRowsFree(QhPngRows* png);
 
 #ifdef __cplusplus
 }

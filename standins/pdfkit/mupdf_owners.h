@@ -43,4 +43,3 @@ class MuOwner {
 
 using DocumentPtr = MuOwner<fz_document, fz_drop_document>;
 using DisplayListPtr = MuOwner<fz_display_list, fz_drop_display_list>;
-using BufferPtr = MuOwner<fz_buffer, fz_drop_buffer>;

@@ -28,6 +28,17 @@ bool DrawPage(HPDF_Doc doc, int number, const PdfFixture& fixture) {
   HPDF_Page_SetRGBFill(page, 0, 0, 0);
   HPDF_Page_Rectangle(page, kBarLeft, size.height - kBarTop - kBarHeight, kBarStep * number, kBarHeight);
   HPDF_Page_Fill(page);
+  if (fixture.slants) {
+    // Lines at 45 degrees, 23 points apart, placed from the top left corner: from one row of
+    // pixels to the next they move a pixel across, and pages of one width but other heights share
+    // their top rows.
+    HPDF_Page_SetLineWidth(page, 0.7f);
+    for (float x = -23 * static_cast<int>(size.height / 23 + 1); x < size.width; x += 23) {
+      HPDF_Page_MoveTo(page, x, size.height);
+      HPDF_Page_LineTo(page, x + size.height, 0);
+    }
+    HPDF_Page_Stroke(page);
+  }
   if (!fixture.chineseText.empty()) {
     HPDF_Font font = HPDF_GetFont(doc, "SimSun", "GBK-EUC-H");
     if (!font) return false;

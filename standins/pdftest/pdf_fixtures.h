@@ -15,6 +15,8 @@ struct PdfFixture {
   std::vector<PageSize> pageSizes;   // when given, page n takes entry (n - 1) mod count instead
   std::string chineseText;       // code-page-936 text drawn near the top in a non-embedded font
   int textLines = 0;             // lines of small Latin text below the bar (for benchmarks)
+  bool slants = false;           // thin slanted lines over the whole page from its top: no two rows
+                                 // of a render alike
   std::string ownerPassword;     // both empty: not encrypted
   std::string userPassword;
 };

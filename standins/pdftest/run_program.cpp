@@ -1,7 +1,10 @@
 #include "standins/pdftest/run_program.h"
 
 #include <windows.h>
+#include <psapi.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "foundation/handles.h"
@@ -29,10 +32,18 @@ ProgramResult RunProgram(const std::wstring& commandLine) {
   UniqueHandle process(info.hProcess), thread(info.hThread);
   writeEnd.reset();
   result.started = true;
+  std::thread watcher([&] {
+    do {
+      PROCESS_MEMORY_COUNTERS memory{};
+      if (GetProcessMemoryInfo(process.get(), &memory, sizeof memory)) {
+        result.peakWorkingSet = std::max<unsigned long long>(result.peakWorkingSet, memory.PeakWorkingSetSize);
+      }
+    } while (WaitForSingleObject(process.get(), 20) == WAIT_TIMEOUT);
+  });
   char buffer[4096];
   DWORD got = 0;
   while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) result.output.append(buffer, got);
-  WaitForSingleObject(process.get(), INFINITE);
+  watcher.join();
   GetExitCodeProcess(process.get(), &result.exitCode);
   return result;
 }
