@@ -710,6 +710,20 @@ TEST_F(Runtime, DisabledImageButtonsLookDisabled) {
   EXPECT_EQ(Painted(stop), stopEnabled);
 }
 
+// A drag asked for when the left button is not down (a press that was posted, or one already
+// released) starts no move, which would follow the pointer until the next click: the call returns
+// at once and the window stays.
+TEST_F(Runtime, DragWithTheButtonUpStartsNoMove) {
+  FormRef form = Load();
+  RECT before{}, after{};
+  GetWindowRect(FormWindow(form), &before);
+  ASSERT_FALSE(GetKeyState(VK_LBUTTON) & 0x8000);
+  DragFormWithMouse(form);
+  GetWindowRect(FormWindow(form), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+}
+
 namespace {
 int exitRoutineCalls = 0;
 void CountExit() { ++exitRoutineCalls; }
