@@ -10,6 +10,7 @@
 #include "converter/converter_test_support.h"
 #include "foundation/machine_id.h"
 #include "tests/service_double.h"
+#include "tests/window_drag_check.h"
 
 namespace {
 
@@ -152,6 +153,12 @@ TEST_F(MainWindowTest, SelectedEntryShowsItsColoursOnScreen) {
   ASSERT_TRUE(WaitUntil([&] { return ComboItems(Find(PdfWindow(), "转换格式")).size() == 1; }));
   ExpectEntryLook(entries[0], kWhite, "entry 1 after choosing 3");
   ExpectEntryLook(entries[2], kSelected, "entry 3 chosen");
+}
+
+// The title bar drags the window, one move per press: the move ends when the button comes up.
+TEST_F(MainWindowTest, TheTitleBarDragsTheWindowOncePerPress) {
+  // Between the version and 菜单, where the bar shows nothing else.
+  ExpectOneMovePerPress(main_, Find(main_, "图片框_标题栏"), POINT{600, 27});
 }
 
 TEST_F(MainWindowTest, MenuOpensTheThreePages) {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -107,6 +109,36 @@ size_t PagesInWorkFolders(const std::string& folder) {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) pages += EntriesOf(folder + entry.cFileName + "\\").size();
   } while (FindNextFileA(search.get(), &entry));
   return pages;
+}
+
+// A control as the screen shows it, with the two figures that tell a greyed look from a live one:
+// how coloured it is (the mean spread of a pixel's channels) and how much its brightness varies
+// (the standard deviation).
+struct ScreenLook {
+  std::vector<uint32_t> pixels;
+  double colour = 0;
+  double contrast = 0;
+};
+
+ScreenLook LookOf(HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  WindowDC screen(nullptr);
+  ScreenLook look;
+  look.pixels = CopiedPixels(screen.get(), place);
+  if (look.pixels.empty()) return look;
+  double sum = 0, squares = 0;
+  for (uint32_t p : look.pixels) {
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    look.colour += std::max({r, g, b}) - std::min({r, g, b});
+    double brightness = 0.299 * r + 0.587 * g + 0.114 * b;
+    sum += brightness;
+    squares += brightness * brightness;
+  }
+  double n = static_cast<double>(look.pixels.size());
+  look.colour /= n;
+  look.contrast = std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+  return look;
 }
 
 }  // namespace
@@ -222,6 +254,47 @@ TEST_F(PdfRunTest, ClosingTheWindowMidRunEndsTheRasteriserToo) {
   EXPECT_TRUE(WaitUntil([&] { return RasterisersOf(converter_.pid()).empty(); }, 5000));
   // The pages rendered so far went with the run's work folder: nothing is left of the row.
   EXPECT_EQ(TreeOf(folder_.path()), TextArray{"long.pdf"});
+}
+
+// While a run holds them, 添加文件, 添加文件夹 and 清空列表 look disabled on the screen: greyed, with
+// less colour and less contrast than before; given back, they look as they did.
+TEST_F(PdfRunTest, TheListButtonsLookDisabledWhileARunHoldsThem) {
+  PdfFixture many;
+  many.pages = 3000;
+  ASSERT_TRUE(DropFiles(list_, {MakePdf("long.pdf", many)}));
+  ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  ASSERT_TRUE(SelectComboItem(Find("图片品质"), 6));   // 1000 dpi: the run lasts
+  HWND main = converter_.WaitForForm("MainWindow");
+  ASSERT_NE(main, nullptr);
+  SetForegroundWindow(main);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main; }));
+  // Away from the buttons, which would otherwise show their hover look.
+  ASSERT_TRUE(SetCursorPos(0, 0));
+  const char* names[] = {"添加文件", "添加文件夹", "清空列表"};
+  std::vector<ScreenLook> before;
+  for (const char* name : names) {
+    before.push_back(LookOf(Find(name)));
+    ASSERT_FALSE(before.back().pixels.empty()) << name;
+    EXPECT_GT(before.back().colour, 60) << name << " is drawn in colour";
+  }
+
+  ASSERT_TRUE(ClickControl(Find("开始执行")));
+  ASSERT_TRUE(WaitUntil([&] { return RunButtonsHeld() && !RasterisersOf(converter_.pid()).empty(); }, 30000));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    ScreenLook held;
+    EXPECT_TRUE(WaitUntil([&] { return (held = LookOf(Find(names[i]))).pixels != before[i].pixels; }, 5000))
+        << names[i] << " looks as when enabled";
+    EXPECT_LT(held.colour, before[i].colour / 4) << names[i];
+    EXPECT_LT(held.contrast, before[i].contrast * 0.75) << names[i];
+  }
+
+  SendClick(Find("停止执行"));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("添加文件")) != FALSE; }, 60000));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_TRUE(WaitUntil([&] { return LookOf(Find(names[i])).pixels == before[i].pixels; }, 5000))
+        << names[i] << " given back";
+  }
 }
 
 // 停止执行 during the first row of two: its pdf.exe is ended, the run takes no further row and gives

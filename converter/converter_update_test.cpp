@@ -20,6 +20,7 @@
 #include "setup/process_stop.h"
 #include "tests/service_double.h"
 #include "tests/test_zip.h"
+#include "tests/window_drag_check.h"
 
 namespace {
 
@@ -153,6 +154,16 @@ TEST(UpdateWindowOffer, LabelsNameTheProductAndBothVersionsAndTheStatusStaysEmpt
     EXPECT_EQ(converter.WaitForExit(), std::optional<DWORD>(0));
     EXPECT_TRUE(converter.OpenedAddresses().empty());
   }
+}
+
+// The title bar drags the window, one move per press: the move ends when the button comes up.
+TEST(UpdateWindowOffer, TheTitleBarDragsTheWindowOncePerPress) {
+  ServiceDouble service(ServiceAnswer::UpdateOffer("2.6", "https://localhost:1/u.zip", "0"));
+  ConverterUnderTest converter(service.BaseAddress());
+  HWND update = converter.WaitForForm("UpdateWindow");
+  ASSERT_NE(update, nullptr);
+  // Right of the title, left of 关闭.
+  ExpectOneMovePerPress(update, Find(update, "图片框_标题栏"), POINT{300, 20});
 }
 
 TEST(UpdateRoad, PackageIsUnpackedAndUpdaterPutsItInPlaceAndStartsTheNewConverter) {

@@ -176,10 +176,7 @@ void MainWindow_NavLabelMouseDown(Event& event) {
 }
 
 void MainWindow_TitleBarMouseDown(Event& event) {
-  if (event.button != MK_LBUTTON) return;
-  HWND window = FormWindow(event.form);
-  SendMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
-  SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  if (event.button == MK_LBUTTON) DragFormWithMouse(event.form);
 }
 
 void MainWindow_MinimizeClicked(Event& event) { ShowWindow(FormWindow(event.form), SW_MINIMIZE); }

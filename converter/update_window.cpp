@@ -112,10 +112,7 @@ void UpdateWindow_CloseQuery(Event& event) {
 void UpdateWindow_CloseClicked(Event& event) { DestroyForm(event.form); }
 
 void UpdateWindow_TitleBarMouseDown(Event& event) {
-  if (event.button != MK_LBUTTON) return;
-  HWND window = FormWindow(event.form);
-  SendMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
-  SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  if (event.button == MK_LBUTTON) DragFormWithMouse(event.form);
 }
 
 void UpdateWindow_TimerTick(Event& event) {

@@ -245,6 +245,59 @@ bool InputClickAt(HWND control, POINT client, MouseButton button) {
   return SendInput(2, click, sizeof(INPUT)) == 2;
 }
 
+namespace {
+
+// One piece of real mouse input: a button pressed or released where the cursor is, or (with
+// MOUSEEVENTF_MOVE) the pointer moved to a screen point.
+bool SendMouse(DWORD flags, POINT screen = {}) {
+  INPUT one{};
+  one.type = INPUT_MOUSE;
+  one.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_MOVE) {
+    one.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+    one.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    one.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  return SendInput(1, &one, sizeof(one)) == 1;
+}
+
+}  // namespace
+
+// The display's own pointer may put the cursor back where it was a moment after a move: moved
+// again until it stays, so that a press made next lands at the point.
+bool InputMovePointer(POINT screen) {
+  int held = 0;
+  for (int i = 0; i < 100 && held < 3; ++i) {
+    POINT now{};
+    if (GetCursorPos(&now) && now.x == screen.x && now.y == screen.y) {
+      ++held;
+    } else {
+      held = 0;
+      if (!SendMouse(MOUSEEVENTF_MOVE, screen)) return false;
+    }
+    Sleep(50);
+  }
+  return held >= 3;
+}
+
+bool InputDragAt(HWND control, POINT client, int dx, int dy) {
+  HWND top = GetAncestor(control, GA_ROOT);
+  if (!top || !IsWindowVisible(control)) return false;
+  if (GetForegroundWindow() != top) SetForegroundWindow(top);
+  if (!WaitForForeground(top)) return false;
+  POINT from = client;
+  if (!ClientToScreen(control, &from) || !ReceivesInputAt(control, from)) return false;
+  if (!InputMovePointer(from) || !SendMouse(MOUSEEVENTF_LEFTDOWN)) return false;
+  // The program takes the press before the pointer goes on, as a hand is slower than the queue.
+  Sleep(300);
+  constexpr int kSteps = 4;
+  for (int step = 1; step <= kSteps && (dx || dy); ++step) {
+    if (!SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps})) return false;
+    Sleep(100);
+  }
+  return SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
 bool InputClickControl(HWND control, MouseButton button) {
   RECT client{};
   if (!GetClientRect(control, &client)) return false;

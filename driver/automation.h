@@ -38,6 +38,11 @@ enum class MouseButton { kLeft, kRight };
 bool InputClickAt(HWND control, POINT client, MouseButton button);
 bool InputClickControl(HWND control, MouseButton button);   // at the control's centre
 bool InputClickListCell(HWND list, int row, int column, MouseButton button);
+// A drag of real input with the left button: pressed at the point (client coordinates) as a click
+// is, the pointer moved by (dx, dy) in steps, released there. No travel makes a press and release
+// in place. The point must take the input, as for a click.
+bool InputDragAt(HWND control, POINT client, int dx, int dy);
+bool InputMovePointer(POINT screen);   // real input, no button held
 bool DropFiles(HWND target, const std::vector<std::string>& paths, POINT at = {10, 10});
 bool ChooseMenuItem(DWORD processId, HWND owner, const std::string& caption);
 

@@ -5,7 +5,9 @@
 //            | click-cell FORM LIST ROW COLUMN | rclick-cell FORM LIST ROW COLUMN | key FORM CONTROL VK
 //            | drop FORM CONTROL PATH... | menu FORM CAPTION | msgbox-text | msgbox-press CAPTION
 //            | input-click FORM CONTROL [right] | input-click-cell FORM LIST ROW COLUMN [right]
-// The input- commands click with real input (the cursor moved, the button pressed), the others post.
+//            | input-drag FORM CONTROL X Y DX DY
+// The input- commands click and drag with real input (the cursor moved, the button pressed), the
+// others post.
 // PROCESS is a process id or a program file name. Exit code 0: done; 1: not found; 2: usage.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -96,6 +98,10 @@ int Run(DWORD pid, const std::vector<std::string>& a) {
   }
   if (command == "input-click-cell" && a.size() > 4) {
     return InputClickListCell(control, atoi(a[3].c_str()), atoi(a[4].c_str()), ButtonOf(a, 5)) ? 0 : 1;
+  }
+  if (command == "input-drag" && a.size() > 6) {
+    POINT at{atoi(a[3].c_str()), atoi(a[4].c_str())};
+    return InputDragAt(control, at, atoi(a[5].c_str()), atoi(a[6].c_str())) ? 0 : 1;
   }
   if (command == "key") return PressKey(control, atoi(a[3].c_str())) ? 0 : 1;
   if (command == "dblclick" && a.size() > 4) {

@@ -9,6 +9,7 @@
 
 #include "installer/installer_test_support.h"
 #include "tests/test_http_server.h"
+#include "tests/window_drag_check.h"
 
 namespace {
 
@@ -286,18 +287,6 @@ bool SendMouse(DWORD flags, POINT at) {
   return SendInput(1, &one, sizeof(one)) == 1;
 }
 
-// The page area's handler moves the window with the mouse once more after the press (a second
-// move that Wine starts with the button already up): Esc ends that move where it began.
-bool EndMove() {
-  INPUT keys[2] = {};
-  keys[0].type = keys[1].type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  bool sent = SendInput(2, keys, sizeof(INPUT)) == 2;
-  Sleep(300);
-  return sent;
-}
-
 bool BringToFront(HWND window) {
   SetForegroundWindow(window);
   return WaitUntil([&] { return GetForegroundWindow() == window; }, 5000);
@@ -348,24 +337,9 @@ void ExpectNoTabs(const InstallerUnderTest& installer, int page) {
     ASSERT_EQ(GetAncestor(WindowFromPoint(screen), GA_ROOT), main) << page << " at " << x;
     ASSERT_TRUE(SendMouse(MOUSEEVENTF_MOVE, screen) && SendMouse(MOUSEEVENTF_LEFTDOWN, screen) &&
                 SendMouse(MOUSEEVENTF_LEFTUP, screen)) << page << " at " << x;
-    ASSERT_TRUE(EndMove());
-    Sleep(300);
+    Sleep(600);
     EXPECT_EQ(installer.Page(), page) << "clicked at " << x;
   }
-}
-
-// A press on the page area, moved by (dx, dy) and released, as a user drags the window.
-bool DragBy(HWND window, POINT client, int dx, int dy) {
-  if (!BringToFront(window)) return false;
-  POINT from = client;
-  ClientToScreen(window, &from);
-  if (!SendMouse(MOUSEEVENTF_MOVE, from) || !SendMouse(MOUSEEVENTF_LEFTDOWN, from)) return false;
-  Sleep(300);
-  for (int step = 1; step <= 4; ++step) {
-    SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + dx * step / 4, from.y + dy * step / 4});
-    Sleep(100);
-  }
-  return SendMouse(MOUSEEVENTF_LEFTUP, POINT{from.x + dx, from.y + dy});
 }
 
 }  // namespace
@@ -420,13 +394,6 @@ TEST(InstallerPages, NoPageShowsATabAndTheWindowDragsByItsPageArea) {
   ASSERT_NO_FATAL_FAILURE(ExpectNoTabs(installer, 3));
   EXPECT_TRUE(PathExists(install + "\\converter.exe"));
 
-  RECT before{}, after{};
-  GetWindowRect(main, &before);
-  ASSERT_TRUE(DragBy(main, POINT{60, 330}, 40, 30));
-  ASSERT_TRUE(EndMove());
-  EXPECT_TRUE(WaitUntil([&] {
-    GetWindowRect(main, &after);
-    return after.left == before.left + 40 && after.top == before.top + 30;
-  }, 5000)) << after.left - before.left << "," << after.top - before.top;
+  ExpectOneMovePerPress(main, main, POINT{60, 330});
   EXPECT_EQ(installer.Page(), 3);
 }

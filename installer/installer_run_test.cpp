@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "installer/installer_test_support.h"
 #include "setup/setup_cipher.h"
+#include "tests/window_drag_check.h"
 
 namespace {
 
@@ -205,6 +206,17 @@ TEST(InstallerRun, CloseQuestionClosesOnlyOnOk) {
       EXPECT_TRUE(IsWindowVisible(installer.Main())) << c.button;
     }
   }
+}
+
+// The window drags by its page area as the user meets it, on the home page: one move per press,
+// which ends when the button comes up.
+TEST(InstallerRun, ThePageAreaDragsTheWindowOncePerPress) {
+  InstallerUnderTest installer(InstallerUnderTest::Shipped());
+  ASSERT_TRUE(installer.Start());
+  HWND main = installer.WaitForForm("InstallerMainWindow");
+  ASSERT_NE(main, nullptr);
+  // Below the header, left of 立即安装 and above the agreement.
+  ExpectOneMovePerPress(main, main, POINT{60, 330});
 }
 
 TEST(InstallerRun, DefaultFolderByWindowsVersion) {

@@ -114,9 +114,7 @@ void InstallerMainWindow_CustomInstallPressed(Event&) { ShowPage(kInstallFolderP
 void InstallerMainWindow_BackReleased(Event&) { ShowPage(kInstallHomePage, true); }
 
 void InstallerMainWindow_TabPressed(Event& event) {
-  HWND window = FormWindow(event.form);
-  SendMessageA(window, WM_SYSCOMMAND, 0xF012, 0);
-  SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  if (event.button == MK_LBUTTON) DragFormWithMouse(event.form);
 }
 
 void InstallerMainWindow_BrowseClicked(Event& event) {

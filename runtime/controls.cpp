@@ -84,13 +84,18 @@ void PaintImageButton(HWND window, HDC dc, ControlState& control) {
   RECT client;
   GetClientRect(window, &client);
   FillBackground(window, dc, control.backColor);
-  size_t look = !IsWindowEnabled(window) ? 2 : control.hover ? 1 : 0;
+  bool enabled = IsWindowEnabled(window) != FALSE;
+  size_t look = !enabled ? 2 : control.hover ? 1 : 0;
   if (look >= control.pictures.size() || !control.pictures[look]) look = 0;
-  if (!control.pictures.empty() && control.pictures[look]) control.pictures[look]->Draw(dc, client);
+  // A button drawn without a look of its own for the disabled state shows its normal picture
+  // greyed, as Windows shows a disabled picture; its text fades with it.
+  bool greyed = !enabled && look != 2;
+  if (!control.pictures.empty() && control.pictures[look]) control.pictures[look]->Draw(dc, client, greyed);
   if (!control.text.empty()) {
     SelectScope font(dc, FontOf(control));
     SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, control.textColor == kNoColor ? GetSysColor(COLOR_BTNTEXT) : control.textColor);
+    COLORREF text = control.textColor == kNoColor ? GetSysColor(COLOR_BTNTEXT) : control.textColor;
+    ::SetTextColor(dc, enabled ? text : GreyedColor(text));
     DrawTextA(dc, control.text.c_str(), -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
 }

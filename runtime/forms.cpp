@@ -464,6 +464,18 @@ HWND FormWindow(FormRef form) {
   return state ? state->window : nullptr;
 }
 
+void DragFormWithMouse(FormRef form) {
+  HWND window = FormWindow(form);
+  // The button's state as of the press being handled: a press already released in the queue still
+  // moves the window (the move ends at that release), but with the button up, as after a press
+  // that was posted rather than made, a move would follow the pointer until the next click.
+  if (!window || !(GetKeyState(VK_LBUTTON) & 0x8000)) return;
+  ReleaseCapture();
+  // Move by mouse, as a press on a caption starts it: one modal move that ends when the button
+  // comes up.
+  SendMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+}
+
 SIZE FormDesignSize(FormRef form) {
   FormState* state = FindForm(form.serial);
   return state ? SIZE{state->def.width, state->def.height} : SIZE{};

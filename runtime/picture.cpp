@@ -79,9 +79,50 @@ std::shared_ptr<Picture> Picture::FromResource(const std::string& name) {
   return FromBytes(ByteArray(data, data + SizeofResource(module, found)));
 }
 
-void Picture::Draw(HDC dc, const RECT& target) const {
+uint32_t GreyedPixel(uint32_t argb) {
+  uint32_t alpha = argb >> 24;
+  uint32_t red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF, blue = argb & 0xFF;
+  // Brightness as the eye weighs the three; premultiplied, it never passes the coverage, nor does
+  // the faded value, so the pixel stays a valid premultiplied one.
+  uint32_t grey = (red * 299 + green * 587 + blue * 114) / 1000;
+  uint32_t faded = (grey + alpha) / 2;
+  return alpha << 24 | faded << 16 | faded << 8 | faded;
+}
+
+COLORREF GreyedColor(COLORREF color) {
+  uint32_t faded = GreyedPixel(0xFF000000u | GetRValue(color) << 16 | GetGValue(color) << 8 | GetBValue(color)) & 0xFF;
+  return RGB(faded, faded, faded);
+}
+
+HBITMAP Picture::GreyedBitmap() const {
+  if (greyed_) return greyed_.get();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width_;
+  info.bmiHeader.biHeight = -height_;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  UniqueBitmap copy(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  DIBSECTION source{};
+  if (!copy || !bits || GetObjectA(bitmap_.get(), sizeof(source), &source) != static_cast<int>(sizeof(source))) {
+    return nullptr;
+  }
+  GdiFlush();
+  const auto* from = static_cast<const uint32_t*>(source.dsBm.bmBits);
+  auto* to = static_cast<uint32_t*>(bits);
+  size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  for (size_t i = 0; i < count; ++i) to[i] = GreyedPixel(from[i]);
+  greyed_ = std::move(copy);
+  return greyed_.get();
+}
+
+void Picture::Draw(HDC dc, const RECT& target, bool greyed) const {
+  HBITMAP shown = greyed ? GreyedBitmap() : bitmap_.get();
+  if (!shown) shown = bitmap_.get();
   UniqueDC memory(CreateCompatibleDC(dc));
-  SelectScope select(memory.get(), bitmap_.get());
+  SelectScope select(memory.get(), shown);
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   AlphaBlend(dc, target.left, target.top, target.right - target.left, target.bottom - target.top, memory.get(), 0,
              0, width_, height_, blend);

@@ -56,6 +56,9 @@ void DestroyForm(FormRef form);
 bool FormAlive(FormRef form);
 HWND FormWindow(FormRef form);
 SIZE FormDesignSize(FormRef form);   // the size the definition gives the window
+// From the handler of a left press on one of the form's controls: the form's window follows the
+// mouse until the button comes up, as when its caption is dragged. Nothing once the button is up.
+void DragFormWithMouse(FormRef form);
 FormRef FormOfWindow(HWND window);
 const std::string& LastLoadError();
 Ctl Control(FormRef form, const std::string& name);           // runtime error for an unknown name

@@ -1,12 +1,16 @@
 #include "runtime/runtime.h"
 #include "runtime/outside_library.h"
+#include "runtime/picture.h"
+#include "tests/dib_pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -602,6 +606,122 @@ TEST_F(Runtime, EnabledImageButtonIsOnTop) {
   SetEnabled(stop, false);
   SetEnabled(start, true);
   EXPECT_TRUE(onTop(start));
+}
+
+namespace {
+
+// A 24-bit BMP file of one colour.
+ByteArray SolidBmp(int width, int height, COLORREF color) {
+  int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  file.bfType = 0x4D42;   // "BM"
+  file.bfOffBits = sizeof(file) + sizeof(info);
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
+  ByteArray bytes(file.bfSize, 0);
+  memcpy(bytes.data(), &file, sizeof(file));
+  memcpy(bytes.data() + sizeof(file), &info, sizeof(info));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = bytes.data() + file.bfOffBits + y * stride + x * 3;
+      pixel[0] = GetBValue(color);
+      pixel[1] = GetGValue(color);
+      pixel[2] = GetRValue(color);
+    }
+  }
+  return bytes;
+}
+
+// The control as it paints itself, its pixels 0x00RRGGBB.
+std::vector<uint32_t> Painted(Ctl control) {
+  return PaintedPixels(GetWidth(control), GetHeight(control), [&](HDC dc) {
+    SendMessageA(ControlWindow(control), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  });
+}
+
+int Brightness(uint32_t rgb) {
+  return static_cast<int>(((rgb >> 16 & 0xFF) * 299 + (rgb >> 8 & 0xFF) * 587 + (rgb & 0xFF) * 114) / 1000);
+}
+int Saturation(uint32_t rgb) {
+  int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  return std::max({r, g, b}) - std::min({r, g, b});
+}
+
+}  // namespace
+
+TEST(GreyedPixel, GreyByBrightnessFadedHalfwayToWhiteAtTheSameCoverage) {
+  const struct {
+    uint32_t pixel, greyed;
+  } cases[] = {
+      {0xFF4085F7, 0xFFBEBEBE},   // the buttons' blue: brightness 125, halfway to 255
+      {0xFFFFFFFF, 0xFFFFFFFF},   // white stays
+      {0xFF000000, 0xFF7F7F7F},   // black becomes mid grey
+      {0xFFFF0000, 0xFFA5A5A5},   // red: brightness 76
+      {0x80000080, 0x80474747},   // blue at half coverage, premultiplied: brightness 14 of 128
+      {0x00000000, 0x00000000},   // fully transparent stays so
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GreyedPixel(c.pixel), c.greyed) << std::hex << c.pixel;
+  }
+  EXPECT_EQ(GreyedColor(RGB(64, 133, 247)), RGB(190, 190, 190));
+  EXPECT_EQ(GreyedColor(RGB(255, 255, 255)), RGB(255, 255, 255));
+}
+
+// A disabled image button without a look of its own for that state shows its picture greyed, its
+// text faded with it: no colour, less contrast. One with its own disabled look shows that look.
+// Enabled again, each looks as before.
+TEST_F(Runtime, DisabledImageButtonsLookDisabled) {
+  FormRef form = Load();
+  Ctl start = Control(form, "开始执行"), stop = Control(form, "停止执行");
+  SetEnabled(stop, true);
+  for (Ctl button : {start, stop}) {
+    SetPicture(button, SolidBmp(8, 8, RGB(64, 133, 247)));
+    SetTextColor(button, RGB(0, 0, 0));
+  }
+  SetPicture(stop, SolidBmp(8, 8, RGB(200, 30, 30)), 2);
+  DoEvents();
+
+  std::vector<uint32_t> enabled = Painted(start);
+  ASSERT_EQ(enabled.size(), 60u * 30u);
+  SetEnabled(start, false);
+  std::vector<uint32_t> disabled = Painted(start);
+  ASSERT_EQ(disabled.size(), enabled.size());
+  EXPECT_EQ(disabled[0], 0xBEBEBEu);   // a corner, where no text reaches
+  for (size_t i = 0; i < disabled.size(); ++i) ASSERT_EQ(Saturation(disabled[i]), 0) << i;
+  auto darker = [](uint32_t a, uint32_t b) { return Brightness(a) < Brightness(b); };
+  auto [enabledLowest, enabledHighest] = std::minmax_element(enabled.begin(), enabled.end(), darker);
+  auto [disabledLowest, disabledHighest] = std::minmax_element(disabled.begin(), disabled.end(), darker);
+  EXPECT_LT(Brightness(*enabledLowest), 20) << "the text is drawn";
+  EXPECT_GT(Brightness(*disabledLowest), 100) << "the text fades";
+  EXPECT_LT(Brightness(*disabledHighest) - Brightness(*disabledLowest),
+            Brightness(*enabledHighest) - Brightness(*enabledLowest));
+  SetEnabled(start, true);
+  EXPECT_EQ(Painted(start), enabled);
+
+  std::vector<uint32_t> stopEnabled = Painted(stop);
+  SetEnabled(stop, false);
+  EXPECT_EQ(Painted(stop)[0], 0xC81E1Eu);   // its own disabled picture, as drawn
+  SetEnabled(stop, true);
+  EXPECT_EQ(Painted(stop), stopEnabled);
+}
+
+// A drag asked for when the left button is not down (a press that was posted, or one already
+// released) starts no move, which would follow the pointer until the next click: the call returns
+// at once and the window stays.
+TEST_F(Runtime, DragWithTheButtonUpStartsNoMove) {
+  FormRef form = Load();
+  RECT before{}, after{};
+  GetWindowRect(FormWindow(form), &before);
+  ASSERT_FALSE(GetKeyState(VK_LBUTTON) & 0x8000);
+  DragFormWithMouse(form);
+  GetWindowRect(FormWindow(form), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
 }
 
 namespace {
