@@ -15,6 +15,18 @@ ComPtr<IStream> StreamOver(const ByteArray& bytes) {
   return ComPtr<IStream>(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
 }
 
+// A 32-bit top-down DIB section of the size, its pixels at *bits.
+UniqueBitmap NewTopDownDib(int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return UniqueBitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
 }  // namespace
 
 void EnsureGdiplusStarted() {
@@ -37,15 +49,8 @@ std::shared_ptr<Picture> Picture::FromBytes(const ByteArray& bytes) {
   int height = static_cast<int>(image->GetHeight());
   if (width <= 0 || height <= 0) return nullptr;
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueBitmap dib(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  UniqueBitmap dib = NewTopDownDib(width, height, &bits);
   if (!dib || !bits) return nullptr;
 
   Gdiplus::BitmapData data{};
@@ -96,15 +101,8 @@ COLORREF GreyedColor(COLORREF color) {
 
 HBITMAP Picture::GreyedBitmap() const {
   if (greyed_) return greyed_.get();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = -height_;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueBitmap copy(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  UniqueBitmap copy = NewTopDownDib(width_, height_, &bits);
   DIBSECTION source{};
   if (!copy || !bits || GetObjectA(bitmap_.get(), sizeof(source), &source) != static_cast<int>(sizeof(source))) {
     return nullptr;
