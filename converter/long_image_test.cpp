@@ -465,7 +465,9 @@ void ExpectLargePagesMergeInBands(const char* format) {
   std::thread sampler([&] {
     while (merging) {
       PROCESS_MEMORY_COUNTERS now{};
-      if (GetProcessMemoryInfo(GetCurrentProcess(), &now, sizeof now)) largest = std::max(largest, now.WorkingSetSize);
+      if (GetProcessMemoryInfo(GetCurrentProcess(), &now, sizeof now)) {
+        largest = std::max<size_t>(largest, now.WorkingSetSize);
+      }
       Sleep(5);
     }
   });
