@@ -171,10 +171,11 @@ bool RunFile(const std::string& file, const std::string& parameters, int showMod
                                       ShowModeToWindowState(showMode)));
 }
 
-bool RunFileAsDesktopUser(const std::string& file) {
-  // The desktop's folder view hands out the shell's own automation object, whose ShellExecute
-  // runs in the shell's process: a program started there gets the shell's token, not ours.
-  ComScope com;
+namespace {
+
+// The desktop's folder view hands out the shell's own automation object, whose ShellExecute runs
+// in the shell's process: a program started there gets the shell's token, not ours.
+bool AskDesktopShellToRun(const std::string& file) {
   ComPtr<IShellWindows> windows;
   if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
                               windows.put_void()))) {
@@ -210,6 +211,21 @@ bool RunFileAsDesktopUser(const std::string& file) {
   showState->vt = VT_I4;
   showState->lVal = SW_SHOWNORMAL;
   return SUCCEEDED(shell->ShellExecute(path.get(), empty.get(), empty.get(), empty.get(), show.get()));
+}
+
+}  // namespace
+
+bool RunFileAsDesktopUser(const std::string& file) {
+  ComScope com;
+  // The shell answers on its one user-interface thread, which turns calls away while it is busy
+  // (refreshing the desktop as files come and go, say): asked again a moment later, it answers.
+  constexpr int kAttempts = 50;
+  constexpr DWORD kPauseMs = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (AskDesktopShellToRun(file)) return true;
+    Sleep(kPauseMs);
+  }
+  return false;
 }
 
 std::string RunAndCapture(const std::string& program, const std::string& arguments, OutputChunkCallback callback,

@@ -9,7 +9,6 @@
 
 #include "installer/installer_test_support.h"
 #include "tests/test_http_server.h"
-#include "tests/window_drag_check.h"
 
 namespace {
 
@@ -342,6 +341,20 @@ void ExpectNoTabs(const InstallerUnderTest& installer, int page) {
   }
 }
 
+// A press on the page area, moved by (dx, dy) and released, as a user drags the window.
+bool DragBy(HWND window, POINT client, int dx, int dy) {
+  if (!BringToFront(window)) return false;
+  POINT from = client;
+  ClientToScreen(window, &from);
+  if (!SendMouse(MOUSEEVENTF_MOVE, from) || !SendMouse(MOUSEEVENTF_LEFTDOWN, from)) return false;
+  Sleep(300);
+  for (int step = 1; step <= 4; ++step) {
+    SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + dx * step / 4, from.y + dy * step / 4});
+    Sleep(100);
+  }
+  return SendMouse(MOUSEEVENTF_LEFTUP, POINT{from.x + dx, from.y + dy});
+}
+
 }  // namespace
 
 // Every page as the install goes through it (home, custom folder, progress, network error, and
@@ -394,6 +407,14 @@ TEST(InstallerPages, NoPageShowsATabAndTheWindowDragsByItsPageArea) {
   ASSERT_NO_FATAL_FAILURE(ExpectNoTabs(installer, 3));
   EXPECT_TRUE(PathExists(install + "\\converter.exe"));
 
-  ExpectOneMovePerPress(main, main, POINT{60, 330});
+  // The page area drags the window by the pointer's travel (that one press moves it once is
+  // InstallerRun.ThePageAreaDragsTheWindowOncePerPress).
+  RECT before{}, after{};
+  GetWindowRect(main, &before);
+  ASSERT_TRUE(DragBy(main, POINT{60, 330}, 40, 30));
+  EXPECT_TRUE(WaitUntil([&] {
+    GetWindowRect(main, &after);
+    return after.left == before.left + 40 && after.top == before.top + 30;
+  }, 5000)) << after.left - before.left << "," << after.top - before.top;
   EXPECT_EQ(installer.Page(), 3);
 }
