@@ -172,9 +172,9 @@ TEST(InstallerRun, RoundTripInstallsStartsAndRemovesTheProduct) {
   PressDialogButtonId(question, IDYES);
   EXPECT_EQ(WaitForSingleObject(remover.get(), 30000), WAIT_OBJECT_0);
   // The remover hands the removal to its copy and ends; the copy deletes the remover's file first
-  // and then the installation.
+  // and then the installation, a folder just after its last file.
   EXPECT_TRUE(WaitUntil([&] {
-    return !PathExists(install + "\\remover.exe") && !KeyExists(key) &&
+    return !PathExists(install + "\\remover.exe") && !KeyExists(key) && !PathExists(install + "\\licenses") &&
            std::none_of(expected.begin(), expected.end(), [](const std::string& path) { return PathExists(path); });
   }, 30000));
   for (const std::string& path : expected) EXPECT_FALSE(PathExists(path)) << path;
