@@ -68,7 +68,7 @@ if [ "$fresh" -eq 1 ]; then
   # shows the bare screen, without the virtual desktop and the desktop shell's window list. Start
   # the server again, as every later start of the bed does, so that the desktop opens with them.
   "$QH_WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-  "$QH_WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+  timeout 30 "$QH_WINESERVER" -w </dev/null >/dev/null 2>&1 || true
   "$QH_WINESERVER" -p </dev/null >/dev/null 2>&1
   "$QH_WINE" wineboot -u </dev/null >/dev/null 2>&1
 fi
