@@ -1,6 +1,5 @@
 #include "foundation/timed_message_box.h"
 
-#include <map>
 #include <vector>
 
 #include "foundation/handles.h"
@@ -10,68 +9,70 @@ namespace {
 
 // MessageBoxTimeout is undocumented and Wine ignores its time-out. A box made by MessageBoxW is
 // caught by a thread hook as it is created and ended by a thread timer with the same result; the
-// timer's message reaches its callback through the box's own loop.
+// timer's message reaches its callback through the box's own loop. The time counts from when the
+// box is first activated, which is when it shows: a box slow to come (the first window of a process
+// on a loaded machine) still stays its whole time. Should it never be activated, it counts from
+// its creation.
 struct PendingBox {
+  int timeoutMs = 0;
   HWND box = nullptr;
+  UINT_PTR timer = 0;
+  bool shown = false;
 };
 
-thread_local std::vector<PendingBox*> waitingForWindow;
-thread_local std::map<UINT_PTR, PendingBox*> timedBoxes;
+// The boxes of this thread on their way or showing, the innermost last.
+thread_local std::vector<PendingBox*> pendingBoxes;
 
 bool IsDialogClass(HWND window) {
   char name[16] = {};
   return GetClassNameA(window, name, sizeof(name)) > 0 && std::string(name) == "#32770";
 }
 
-LRESULT CALLBACK CatchBoxWindow(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND && !waitingForWindow.empty()) {
-    HWND window = reinterpret_cast<HWND>(wParam);
-    if (IsDialogClass(window)) {
-      waitingForWindow.back()->box = window;
-      waitingForWindow.pop_back();
+void CALLBACK EndBoxAtTimeout(HWND, UINT, UINT_PTR timerId, DWORD) {
+  KillTimer(nullptr, timerId);
+  for (PendingBox* pending : pendingBoxes) {
+    if (pending->timer != timerId) continue;
+    pending->timer = 0;
+    if (pending->box) EndDialog(pending->box, kTimedBoxTimedOut);
+  }
+}
+
+void CountFromNow(PendingBox& pending) {
+  if (pending.timeoutMs <= 0) return;
+  if (pending.timer) KillTimer(nullptr, pending.timer);
+  pending.timer = SetTimer(nullptr, 0, static_cast<UINT>(pending.timeoutMs), EndBoxAtTimeout);
+}
+
+LRESULT CALLBACK FollowBoxWindow(int code, WPARAM wParam, LPARAM lParam) {
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_CREATEWND && !pendingBoxes.empty() && !pendingBoxes.back()->box && IsDialogClass(window)) {
+    pendingBoxes.back()->box = window;
+    CountFromNow(*pendingBoxes.back());
+  } else if (code == HCBT_ACTIVATE) {
+    for (PendingBox* pending : pendingBoxes) {
+      if (pending->box != window || pending->shown) continue;
+      pending->shown = true;
+      CountFromNow(*pending);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void CALLBACK EndBoxAtTimeout(HWND, UINT, UINT_PTR timerId, DWORD) {
-  KillTimer(nullptr, timerId);
-  auto found = timedBoxes.find(timerId);
-  if (found != timedBoxes.end() && found->second->box) EndDialog(found->second->box, kTimedBoxTimedOut);
-}
-
-class BoxTimer {
+// Keeps a box in pendingBoxes while MessageBoxW runs; its timer goes with it.
+class PendingBoxScope {
  public:
-  BoxTimer(PendingBox* pending, int timeoutMs) {
-    if (timeoutMs <= 0) return;
-    id_ = SetTimer(nullptr, 0, static_cast<UINT>(timeoutMs), EndBoxAtTimeout);
-    if (id_) timedBoxes[id_] = pending;
-  }
-  ~BoxTimer() {
-    if (!id_) return;
-    KillTimer(nullptr, id_);
-    timedBoxes.erase(id_);
-  }
-  BoxTimer(const BoxTimer&) = delete;
-  BoxTimer& operator=(const BoxTimer&) = delete;
-
- private:
-  UINT_PTR id_ = 0;
-};
-
-class WaitForBoxWindow {
- public:
-  explicit WaitForBoxWindow(PendingBox* pending) : pending_(pending) { waitingForWindow.push_back(pending); }
-  ~WaitForBoxWindow() {
-    for (auto it = waitingForWindow.begin(); it != waitingForWindow.end(); ++it) {
+  explicit PendingBoxScope(PendingBox* pending) : pending_(pending) { pendingBoxes.push_back(pending); }
+  ~PendingBoxScope() {
+    if (pending_->timer) KillTimer(nullptr, pending_->timer);
+    for (auto it = pendingBoxes.begin(); it != pendingBoxes.end(); ++it) {
       if (*it == pending_) {
-        waitingForWindow.erase(it);
+        pendingBoxes.erase(it);
         break;
       }
     }
   }
-  WaitForBoxWindow(const WaitForBoxWindow&) = delete;
-  WaitForBoxWindow& operator=(const WaitForBoxWindow&) = delete;
+  PendingBoxScope(const PendingBoxScope&) = delete;
+  PendingBoxScope& operator=(const PendingBoxScope&) = delete;
 
  private:
   PendingBox* pending_;
@@ -84,8 +85,8 @@ std::wstring Wide(const std::string& text) { return WideTextOf(AnsiToUtf16(text)
 int ShowSelfClosingMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
                               int timeoutMs) {
   PendingBox pending;
-  UniqueHook hook(SetWindowsHookExA(WH_CBT, CatchBoxWindow, nullptr, GetCurrentThreadId()));
-  WaitForBoxWindow waiting(&pending);
-  BoxTimer timer(&pending, timeoutMs);
+  pending.timeoutMs = timeoutMs;
+  PendingBoxScope scope(&pending);
+  UniqueHook hook(SetWindowsHookExA(WH_CBT, FollowBoxWindow, nullptr, GetCurrentThreadId()));
   return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), type);
 }

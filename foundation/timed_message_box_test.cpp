@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "foundation/handles.h"
 #include "tests/dialog_watcher.h"
 
 TEST(SelfClosingMessageBox, EndsWithTheButtonOrTheTimeOutResult) {
@@ -46,4 +49,33 @@ TEST(SelfClosingMessageBox, BelongsToTheGivenOwner) {
     EXPECT_EQ(watcher.Join().owner, given);
   }
   DestroyWindow(owner);
+}
+
+namespace {
+
+// A box slow to come: the dialog's creation takes 1.5 s, as the first window of a process can on a
+// loaded machine. Notes when the box is activated, which is when it shows.
+DWORD slowBoxShownAt = 0;
+
+LRESULT CALLBACK SlowBoxCreation(int code, WPARAM wParam, LPARAM lParam) {
+  char name[16] = {};
+  if ((code == HCBT_CREATEWND || code == HCBT_ACTIVATE) &&
+      GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof(name)) > 0 && std::string(name) == "#32770") {
+    if (code == HCBT_CREATEWND) Sleep(1500);
+    if (code == HCBT_ACTIVATE && !slowBoxShownAt) slowBoxShownAt = GetTickCount();
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+// The time counts from when the box shows, not from the call: a box slow to come stays its time.
+TEST(SelfClosingMessageBox, ABoxSlowToComeStaysItsWholeTime) {
+  UniqueHook hook(SetWindowsHookExA(WH_CBT, SlowBoxCreation, nullptr, GetCurrentThreadId()));
+  ASSERT_TRUE(hook);
+  slowBoxShownAt = 0;
+  EXPECT_EQ(ShowSelfClosingMessageBox(nullptr, "卸载成功！", "提示信息", MB_OK, 2000), kTimedBoxTimedOut);
+  DWORD ended = GetTickCount();
+  ASSERT_NE(slowBoxShownAt, 0u) << "the box was never activated";
+  EXPECT_GE(ended - slowBoxShownAt, 1950u) << "the box went before its time was up";
 }
