@@ -164,7 +164,8 @@ TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOl
       std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
       // <system temporary folder>\<run folder>\<file>: a folder made for the attempt, that only
       // administrators may change.
-      std::string folder = GetDirectoryPart(started);
+      started.erase(started.find_last_not_of("\r\n") + 1);   // the double writes its path as a line
+  std::string folder = GetDirectoryPart(started);
       std::string temp = SystemTempFolder() + "\\";
       std::string name = folder.substr(std::min(folder.size(), temp.size()));
       EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, temp.size())).c_str(), -1, Wide(temp).c_str(), -1, TRUE),
@@ -210,6 +211,12 @@ std::vector<std::wstring> RestartList() {
   return paths;
 }
 
+std::wstring Joined(const std::vector<std::wstring>& paths) {
+  std::wstring joined;
+  for (const std::wstring& path : paths) joined += L"\n  " + path;
+  return joined;
+}
+
 }  // namespace
 
 // The .NET installer still runs when the attempt ends: its file and folder cannot go now and are
@@ -240,6 +247,7 @@ TEST(InstallerNet, ARunningDotNetInstallerLeavesRestartMarksOnlyInsideItsProtect
   ASSERT_TRUE(WaitUntil([&] { return PathExists(log); }));
   ByteArray ran = ReadBytes(log);
   std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
+  started.erase(started.find_last_not_of("\r\n") + 1);   // the double writes its path as a line
   std::string folder = GetDirectoryPart(started);
   std::string systemTemp = SystemTempFolder() + "\\";
   ASSERT_GT(folder.size(), systemTemp.size()) << started;
@@ -247,18 +255,29 @@ TEST(InstallerNet, ARunningDotNetInstallerLeavesRestartMarksOnlyInsideItsProtect
                                  TRUE),
             CSTR_EQUAL)
       << started << " is not in the system's temporary folder";
-  std::wstring protectedFolder = L"\\??\\" + Wide(folder);
+  // Other tests of the bed run beside this one, and their attempts mark their own run folders: every
+  // new mark lies in a run folder of the system's temporary folder, and this attempt's folder and
+  // its installer are among them.
+  const std::wstring ownFolder = L"\\??\\" + Wide(folder.substr(0, folder.size() - 1));
+  const std::wstring ownFile = L"\\??\\" + Wide(started);
+  const std::wstring runFolders = L"\\??\\" + Wide(systemTemp) + L"qh";
+  auto marked = [](const std::vector<std::wstring>& list, const std::wstring& path) {
+    return std::any_of(list.begin(), list.end(), [&](const std::wstring& mark) {
+      return CompareStringOrdinal(mark.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL;
+    });
+  };
   std::vector<std::wstring> after;
   ASSERT_TRUE(WaitUntil([&] {
     after = RestartList();
-    return after.size() > before.size();
-  }, 10000)) << "the running installer's file and folder are marked";
+    return marked(after, ownFolder) && marked(after, ownFile);
+  }, 10000)) << "the running installer's file and folder are marked: " << Ansi(ownFile) << " in " << Ansi(ownFolder)
+              << " among " << Ansi(Joined(after));
   for (const std::wstring& path : after) {
     if (std::find(before.begin(), before.end(), path) != before.end()) continue;
-    EXPECT_EQ(CompareStringOrdinal(path.c_str(), static_cast<int>(std::min(path.size(), protectedFolder.size() - 1)),
-                                   protectedFolder.c_str(), static_cast<int>(protectedFolder.size() - 1), TRUE),
+    EXPECT_EQ(CompareStringOrdinal(path.c_str(), static_cast<int>(std::min(path.size(), runFolders.size())),
+                                   runFolders.c_str(), static_cast<int>(runFolders.size()), TRUE),
               CSTR_EQUAL)
-        << Ansi(path) << " is outside " << folder;
+        << Ansi(path) << " is outside the run folders of " << systemTemp;
   }
   // Once the double has ended its folder is cleared here; the marks are left for the next start.
   EXPECT_TRUE(WaitUntil([&] { return DeleteFolderTree(folder) == 1; }, 30000));
