@@ -321,7 +321,7 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
 // 停止执行 during a run: the image in hand is finished and no other is begun; the closing box comes,
 // then the buttons and the list come back.
 TEST_F(ImageToPdfWindowTest, StopEndsTheRunAfterTheImageInHand) {
-  constexpr int kScans = 6;
+  constexpr int kScans = 16;   // enough that a loaded machine still clicks before the last
   const ByteArray scan = EncodeTestPng(2500, 2500, 3);
   std::vector<std::string> paths;
   for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
