@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "controls/image_codec.h"
 #include "controls/png_decoder.h"
@@ -58,6 +60,28 @@ ByteArray WithOrientation(const ByteArray& jpeg, int orientation, bool intel = f
 
 bool Decodes(const ByteArray& jpeg) { return QhJpegDataDecodes(jpeg.data(), jpeg.size()) != 0; }
 
+// The bytes written as "<name>.jpg" and added to a new document as an A4 page: whether they became
+// a page. A refused file leaves no empty page behind.
+bool AddedAsPage(const TestFolder& folder, const std::string& name, const ByteArray& bytes, PdfDocument& document) {
+  std::string path = folder / (name + ".jpg");
+  EXPECT_TRUE(WriteWholeFile(AsWide(AnsiToUtf16(path)), bytes.data(), bytes.size()));
+  ImageToPdfSettings settings;
+  settings.pageSize = kA4Page;
+  bool added = AddImagePage(document, path, settings);
+  if (!added) EXPECT_EQ(HPDF_GetCurrentPage(document.get()), nullptr);
+  return added;
+}
+
+// The document saved as "<name>.pdf" and read back with the PDF structure library: its one
+// page's one image.
+std::optional<WrittenImage> SavedOnlyImage(const TestFolder& folder, const std::string& name, PdfDocument& document) {
+  std::string pdf = folder / (name + ".pdf");
+  if (!document.Save(pdf)) return std::nullopt;
+  auto pages = ReadWrittenPdf(pdf);
+  if (!pages || pages->size() != 1 || (*pages)[0].images.size() != 1) return std::nullopt;
+  return (*pages)[0].images[0];
+}
+
 }  // namespace
 
 // JPEGs made damaged from a good one, each kind of damage that leaves the frame header readable:
@@ -99,23 +123,12 @@ TEST(JpegCheck, OnlyDataThatDecodesIsEmbedded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decodes(c.bytes), c.decodes);
-    std::string path = folder / (std::string(c.name) + ".jpg");
-    ASSERT_TRUE(WriteWholeFile(AsWide(AnsiToUtf16(path)), c.bytes.data(), c.bytes.size()));
     PdfDocument document;
-    ImageToPdfSettings settings;
-    settings.pageSize = kA4Page;
-    EXPECT_EQ(AddImagePage(document, path, settings), c.decodes);
-    if (!c.decodes) {
-      EXPECT_EQ(HPDF_GetCurrentPage(document.get()), nullptr);   // no empty page stays behind
-      continue;
-    }
-    std::string pdf = folder / (std::string(c.name) + ".pdf");
-    ASSERT_TRUE(document.Save(pdf));
-    auto pages = ReadWrittenPdf(pdf);
-    ASSERT_TRUE(pages);
-    ASSERT_EQ(pages->size(), 1u);
-    ASSERT_EQ((*pages)[0].images.size(), 1u);
-    EXPECT_TRUE((*pages)[0].images[0].raw == c.bytes) << "the embedded bytes are not the file's";
+    EXPECT_EQ(AddedAsPage(folder, c.name, c.bytes, document), c.decodes);
+    if (!c.decodes) continue;
+    auto image = SavedOnlyImage(folder, c.name, document);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->raw == c.bytes) << "the embedded bytes are not the file's";
   }
 }
 
@@ -127,28 +140,18 @@ TEST(JpegCheck, DataThatRunsOutIsRefused) {
   for (const JpegFixture& c : DataRunsOutFixtures()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decodes(c.bytes), c.decodes);
-    std::string path = folder / (c.name + ".jpg");
-    ASSERT_TRUE(WriteWholeFile(AsWide(AnsiToUtf16(path)), c.bytes.data(), c.bytes.size()));
     PdfDocument document;
-    ImageToPdfSettings settings;
-    settings.pageSize = kA4Page;
-    EXPECT_EQ(AddImagePage(document, path, settings), c.decodes);
+    EXPECT_EQ(AddedAsPage(folder, c.name, c.bytes, document), c.decodes);
     if (!c.decodes) {
       EXPECT_EQ(document.error(), HPDF_STATUS{HPDF_INVALID_JPEG_DATA});
-      EXPECT_EQ(HPDF_GetCurrentPage(document.get()), nullptr);
       continue;
     }
-    std::string pdf = folder / (c.name + ".pdf");
-    ASSERT_TRUE(document.Save(pdf));
-    auto pages = ReadWrittenPdf(pdf);
-    ASSERT_TRUE(pages);
-    ASSERT_EQ(pages->size(), 1u);
-    ASSERT_EQ((*pages)[0].images.size(), 1u);
-    const WrittenImage& image = (*pages)[0].images[0];
-    EXPECT_EQ(image.filter, "/DCTDecode");
-    EXPECT_EQ(image.width, c.width);
-    EXPECT_EQ(image.height, c.height);
-    EXPECT_TRUE(image.raw == c.bytes) << "the embedded bytes are not the file's";
+    auto image = SavedOnlyImage(folder, c.name, document);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->filter, "/DCTDecode");
+    EXPECT_EQ(image->width, c.width);
+    EXPECT_EQ(image->height, c.height);
+    EXPECT_TRUE(image->raw == c.bytes) << "the embedded bytes are not the file's";
   }
 }
 

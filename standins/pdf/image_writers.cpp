@@ -122,12 +122,28 @@ class RowCount {
   int left_;
 };
 
+// What the BMP and TIFF writers share: a header, then the page's uncompressed rows, all through
+// the staging memory; finished only when every row came.
+class UncompressedFile : public PageFileWriter {
+ public:
+  bool ok() const { return file_.ok(); }
+  bool Finish() override { return rows_.Done() && file_.Finish(); }
+
+ protected:
+  UncompressedFile(const std::wstring& path, const PageFileSpec& spec, WriterScratch& scratch)
+      : file_(path, scratch.staging()), width_(spec.width), rows_(spec.height) {}
+
+  StagedFile file_;
+  int width_;
+  RowCount rows_;
+};
+
 // 24-bit bottom-up bitmap with a 40-byte info header; rows padded to 4 bytes. Each band's rows
 // go to the file last first.
-class BmpFile : public PageFileWriter {
+class BmpFile : public UncompressedFile {
  public:
   BmpFile(const std::wstring& path, const PageFileSpec& spec, WriterScratch& scratch)
-      : file_(path, scratch.staging()), width_(spec.width), rows_(spec.height) {
+      : UncompressedFile(path, spec, scratch) {
     const std::size_t rowSize = BmpRowBytes(spec.width);
     const unsigned long long pixelBytes = static_cast<unsigned long long>(rowSize) * spec.height;
     std::vector<unsigned char> header(kBmpHeaderBytes, 0);
@@ -145,7 +161,6 @@ class BmpFile : public PageFileWriter {
     PutLe(header, 42, DotsPerMetre(spec.dpi), 4);
     file_.Put(header.data(), header.size());
   }
-  bool ok() const { return file_.ok(); }
 
   bool WriteBand(const unsigned char* top, int count, std::ptrdiff_t stride) override {
     if (!rows_.Take(count)) return false;
@@ -157,19 +172,13 @@ class BmpFile : public PageFileWriter {
     }
     return file_.ok();
   }
-  bool Finish() override { return rows_.Done() && file_.Finish(); }
-
- private:
-  StagedFile file_;
-  int width_;
-  RowCount rows_;
 };
 
 // Baseline little-endian TIFF: uncompressed RGB, one strip, resolution in dots per inch.
-class TiffFile : public PageFileWriter {
+class TiffFile : public UncompressedFile {
  public:
   TiffFile(const std::wstring& path, const PageFileSpec& spec, WriterScratch& scratch)
-      : file_(path, scratch.staging()), width_(spec.width), rows_(spec.height) {
+      : UncompressedFile(path, spec, scratch) {
     const unsigned long long pixelBytes = static_cast<unsigned long long>(spec.width) * 3 * spec.height;
     std::vector<unsigned char> header(kTiffData, 0);
     header[0] = 'I';
@@ -210,7 +219,6 @@ class TiffFile : public PageFileWriter {
     PutLe(header, kTiffYRes + 4, 1, 4);
     file_.Put(header.data(), header.size());
   }
-  bool ok() const { return file_.ok(); }
 
   // Row by row through the staging memory even when the rows lie end to end: under Wine, writing
   // a page's pixels straight from their memory took a tenth longer than copying them to the
@@ -220,12 +228,6 @@ class TiffFile : public PageFileWriter {
     for (int y = 0; y < count; ++y) file_.Put(top + y * stride, static_cast<std::size_t>(width_) * 3);
     return file_.ok();
   }
-  bool Finish() override { return rows_.Done() && file_.Finish(); }
-
- private:
-  StagedFile file_;
-  int width_;
-  RowCount rows_;
 };
 
 int PutInFile(void* file, const void* data, std::size_t size) {
