@@ -8,8 +8,8 @@
 #     one file (what no packing can go below under Wine);
 #   - img2pdf on the same PNG files (it too stores PNG pages losslessly, pages sized by their
 #     resolution).
-# Documents: the generated 36-page benchmark document and libgcrypt's manual (148 pages, from
-# Debian's libgcrypt20-doc). Every measurement is repeated and the shortest wall time counts, the
+# Documents: the generated 36-page benchmark document and libgcrypt's manual (tools/bench-common.sh).
+# Every measurement is repeated and the shortest wall time counts, the
 # tools taking turns so that a passing load falls on all of them alike.
 #   tools/bench-image-only-pdf.sh   (after tools/build.sh x86_64-w64-mingw32; QH_BUILD_DIR as for the build)
 # Settings (environment):
@@ -23,60 +23,21 @@ build=${QH_BUILD_DIR:-$here/build}/x86_64-w64-mingw32
 bin=$build/standins/pdf
 prog=$build/converter/image_only_pdf_benchmark_testprog.exe
 state=$build/wine-bench-image-only
-cpus=${QH_BENCH_CPUS:-}
 runs=${QH_BENCH_RUNS:-3}
 dpis=${QH_BENCH_DPIS:-200 600}
 docs=${QH_BENCH_DOCS:-generated manual}
-manual_gz=/usr/share/doc/libgcrypt20-doc/gcrypt.pdf.gz
+. "$here/tools/bench-common.sh"
 
 [ -x "$prog" ] && [ -x "$bin/pdf.exe" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
-need=()
-command -v img2pdf >/dev/null || need+=(img2pdf)
-command -v pdfinfo >/dev/null || need+=(poppler-utils)
-command -v taskset >/dev/null || need+=(util-linux)
-[ -f "$manual_gz" ] || need+=(libgcrypt20-doc)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
-fi
-
-work=$(mktemp -d /tmp/qh-bench-image-only.XXXXXX)
-trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
-"$here/tools/wine/start.sh" "$state" >/dev/null
-pin=()
-[ -z "$cpus" ] || pin=(taskset -c "$cpus")
-run() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$@"; }
-winpath() { echo "Z:${1//\//\\}"; }
+bench_install img2pdf:img2pdf pdfinfo:poppler-utils taskset:util-linux "$manual_gz:libgcrypt20-doc"
+bench_start bench-image-only
 code=$(sed -n 's/^#define QH_RASTERISER_ACCESS_CODE "\(.*\)"/\1/p' "$build/generated/build_settings.h")
-
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>"$work/stderr" || { echo "failed: $* $(head -c 300 "$work/stderr")" >&2; return 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
 
 ours() { run "$prog" pack "$(winpath "$work/pages")" "$(winpath "$work/out/ours")" "$1"; }
 floor() { run "$prog" copy "$(winpath "$work/pages")" "$(winpath "$work/out/copy.bin")"; }
 img2pdf_pages() { "${pin[@]}" img2pdf "$work"/pages/*.png -o "$work/out/img2pdf.pdf"; }
 
-doc_path() {
-  case $1 in
-    generated)
-      [ -f "$work/generated.pdf" ] || run "$bin/pdfgen_testprog.exe" "$(winpath "$work/generated.pdf")" 36
-      echo "$work/generated.pdf" ;;
-    manual)
-      [ -f "$work/manual.pdf" ] || zcat "$manual_gz" > "$work/manual.pdf"
-      echo "$work/manual.pdf" ;;
-    *) echo "unknown document $1" >&2; exit 1 ;;
-  esac
-}
-
-ncores=$(nproc)
-[ -z "$cpus" ] || ncores="$(taskset -c "$cpus" nproc) pinned ($cpus)"
-echo "cores: $ncores of $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg); best of $runs runs"
+bench_cores_line "$runs"
 printf '%-10s %4s %6s %9s %8s %10s %9s %13s %13s %8s\n' \
   document dpi pages ours_s floor_s img2pdf_s ours/i2p ours_bytes img2pdf_bytes size%
 declare -A best
@@ -92,9 +53,7 @@ for doc in $docs; do
       for tool in ours floor img2pdf_pages; do
         rm -rf "$work/out"; mkdir -p "$work/out"
         t=$(timed "$tool" "$dpi")
-        if [ -z "${best[$tool]}" ] || awk -v a="$t" -v b="${best[$tool]}" 'BEGIN { exit !(a < b) }'; then
-          best[$tool]=$t
-        fi
+        keep_best "$tool" "$t"
         case $tool in
           ours) ours_bytes=$(stat -c %s "$work/out/ours.pdf")
                 [ "$(pdfinfo "$work/out/ours.pdf" | sed -n 's/^Pages: *//p')" = "$pages" ] \

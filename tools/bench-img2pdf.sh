@@ -17,26 +17,12 @@ prog=$build/converter/image_to_pdf_benchmark_testprog.exe
 copy_prog=$build/converter/image_only_pdf_benchmark_testprog.exe
 state=$build/wine-bench-img2pdf
 runs=${QH_BENCH_RUNS:-3}
-cpus=${QH_BENCH_CPUS:-}
+. "$here/tools/bench-common.sh"
 
 [ -x "$prog" ] && [ -x "$copy_prog" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
-need=()
-command -v img2pdf >/dev/null || need+=(img2pdf)
-command -v convert >/dev/null || need+=(imagemagick)
-command -v taskset >/dev/null || need+=(util-linux)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
-fi
-
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-work=$(mktemp -d /tmp/qh-bench-img2pdf.XXXXXX)
-trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
-"$here/tools/wine/start.sh" "$state" >/dev/null
-pin=()
-[ -z "$cpus" ] || pin=(taskset -c "$cpus")
-winpath() { echo "Z:${1//\//\\}"; }
+bench_install img2pdf:img2pdf convert:imagemagick taskset:util-linux
+bench_cores_line "$runs"
+bench_start bench-img2pdf
 
 # The photos: 20 pictures from 1600x1200 to 2600x1950, noisy enough to weigh 1 to 3 MB.
 mkdir -p "$work/photos"
@@ -48,16 +34,9 @@ photos=("$work"/photos/*.jpg)
 for p in "${photos[@]}"; do winpath "$p"; done > "$work/list.txt"
 input_mb=$(du -cm "${photos[@]}" | tail -n1 | cut -f1)
 
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>"$work/stderr" || { echo "failed: $* $(head -c 300 "$work/stderr")" >&2; return 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-ours_one() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$prog" one "$(winpath "$work/list.txt")" "$(winpath "$1")\\"; }
-ours_each() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$prog" each "$(winpath "$work/list.txt")" "$(winpath "$1")\\"; }
-floor_one() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$copy_prog" copy "$(winpath "$work/photos")" "$(winpath "$1/all.pdf")"; }
+ours_one() { run "$prog" one "$(winpath "$work/list.txt")" "$(winpath "$1")\\"; }
+ours_each() { run "$prog" each "$(winpath "$work/list.txt")" "$(winpath "$1")\\"; }
+floor_one() { run "$copy_prog" copy "$(winpath "$work/photos")" "$(winpath "$1/all.pdf")"; }
 img2pdf_one() { "${pin[@]}" img2pdf "${photos[@]}" -o "$1/all.pdf"; }
 img2pdf_each() {
   local p
@@ -74,13 +53,10 @@ for ((i = 0; i < runs; i++)); do
     case $tool in *_one) want=1 ;; *) want=200 ;; esac
     [ "$files" -eq "$want" ] || { echo "$tool wrote $files PDFs, not $want" >&2; exit 1; }
     size[$tool]=$(du -cb "$work"/out/*.pdf | tail -n1 | cut -f1)
-    if [ -z "${best[$tool]}" ] || awk -v a="$t" -v b="${best[$tool]}" 'BEGIN { exit !(a < b) }'; then
-      best[$tool]=$t
-    fi
+    keep_best "$tool" "$t"
   done
 done
 
-echo "cores: $(nproc); load before: $load_before; best of $runs runs"
 echo "input: 200 JPEG files, $input_mb MB"
 printf '%-6s %10s %10s %10s %8s %14s %14s %9s\n' mode ours_s floor_s img2pdf_s time% ours_bytes img2pdf_bytes size%
 for mode in one each; do

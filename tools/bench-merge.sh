@@ -32,10 +32,8 @@ command -v convert >/dev/null || { echo "needs ImageMagick (convert)" >&2; exit 
 [ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time)" >&2; exit 1; }
 font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc   # fonts-wqy-microhei, which the test bed installs
 
-work=$(mktemp -d /tmp/qh-bench-merge.XXXXXX)
-trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
-"$here/tools/wine/start.sh" "$state" >/dev/null
-winpath() { echo "Z:${1//\//\\}"; }
+. "$here/tools/bench-common.sh"
+bench_start bench-merge
 
 mkdir -p "$work/base" "$work/policy"
 cat > "$work/policy/policy.xml" <<'POLICY'

@@ -8,8 +8,7 @@
 # Beside them, the Wine floor: pdf.exe started with a wrong access code, so that it ends at once.
 # That is the cost of starting a process under Wine, which the native tools do not pay; the ratios
 # are of the whole times all the same.
-# Documents: the generated 36-page benchmark document (square pages, a Chinese line, 55 lines of
-# text) and libgcrypt's manual (148 text pages from pdfTeX, from Debian's libgcrypt20-doc).
+# Documents: the generated 36-page benchmark document and libgcrypt's manual (tools/bench-common.sh).
 # Every run of every tool is repeated and the shortest wall time counts, the tools taking turns so
 # that a passing load from elsewhere falls on all of them alike.
 #   tools/bench-pdf.sh            (after tools/build.sh x86_64-w64-mingw32; QH_BUILD_DIR as for the build)
@@ -23,45 +22,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QH_BUILD_DIR:-$here/build}/x86_64-w64-mingw32
 bin=$build/standins/pdf
-# A bed of its own, so that a test run in the same build tree keeps its wine server.
 state=$build/wine-bench
-cpus=${QH_BENCH_CPUS:-}
 runs=${QH_BENCH_RUNS:-3}
 formats=${QH_BENCH_FORMATS:-jpg png bmp tif}
 dpis=${QH_BENCH_DPIS:-150 300}
 docs=${QH_BENCH_DOCS:-generated manual}
-manual_gz=/usr/share/doc/libgcrypt20-doc/gcrypt.pdf.gz
+. "$here/tools/bench-common.sh"
 
 [ -x "$bin/pdf.exe" ] || { echo "build first: tools/build.sh x86_64-w64-mingw32" >&2; exit 1; }
-need=()
-command -v mutool >/dev/null || need+=(mupdf-tools)
-command -v pdftoppm >/dev/null || need+=(poppler-utils)
-command -v taskset >/dev/null || need+=(util-linux)
-[ -f "$manual_gz" ] || need+=(libgcrypt20-doc)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
-fi
-
-work=$(mktemp -d /tmp/qh-bench.XXXXXX)
-trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
-"$here/tools/wine/start.sh" "$state" >/dev/null
-
-pin=()
-[ -z "$cpus" ] || pin=(taskset -c "$cpus")
-run() { "${pin[@]}" "$here/tools/wine/run.sh" "$state" "$@"; }
-winpath() { echo "Z:${1//\//\\}"; }
+bench_install mutool:mupdf-tools pdftoppm:poppler-utils taskset:util-linux "$manual_gz:libgcrypt20-doc"
+bench_start bench
 code=$(sed -n 's/^#define QH_RASTERISER_ACCESS_CODE "\(.*\)"/\1/p' "$build/generated/build_settings.h")
-
-# Wall time in seconds of a command, its output thrown away; fails when the command fails.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>"$work/stderr" || { echo "failed: $* $(head -c 300 "$work/stderr")" >&2; return 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
 
 pdf_exe() {   # doc format dpi pages outdir
   local out
@@ -114,29 +85,13 @@ measure() {   # doc format dpi pages
       expected=$4
       [ "$tool" != wine_floor ] || expected=0
       [ "$files" -eq "$expected" ] || { echo "$tool wrote $files files for $4 pages" >&2; exit 1; }
-      if [ -z "${best[$tool]}" ] || awk -v a="$t" -v b="${best[$tool]}" 'BEGIN { exit !(a < b) }'; then
-        best[$tool]=$t
-      fi
+      keep_best "$tool" "$t"
     done
   done
   rm -rf "$work/out"
 }
 
-doc_path() {
-  case $1 in
-    generated)
-      [ -f "$work/generated.pdf" ] || run "$bin/pdfgen_testprog.exe" "$(winpath "$work/generated.pdf")" 36
-      echo "$work/generated.pdf" ;;
-    manual)
-      [ -f "$work/manual.pdf" ] || zcat "$manual_gz" > "$work/manual.pdf"
-      echo "$work/manual.pdf" ;;
-    *) echo "unknown document $1" >&2; exit 1 ;;
-  esac
-}
-
-ncores=$(nproc)
-[ -z "$cpus" ] || ncores="$(taskset -c "$cpus" nproc) pinned ($cpus)"
-echo "cores: $ncores of $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg); best of $runs runs"
+bench_cores_line "$runs"
 printf '%-10s %-4s %4s %6s %9s %10s %10s %9s %10s %10s\n' \
   document fmt dpi pages pdf.exe wine-floor pdftoppm4 mutool pdf/ppm4 pdf/mutool
 for doc in $docs; do

@@ -30,12 +30,9 @@ driver=$build/driver/qhdriver.exe
 command -v pdftoppm >/dev/null || { echo "needs poppler-utils (pdftoppm)" >&2; exit 1; }
 command -v mutool >/dev/null || { echo "needs mupdf-tools (mutool)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/qh-bench-run.XXXXXX)
 # The bed's wine server ends every program of the bed, the converter among them.
-trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
-"$here/tools/wine/start.sh" "$state" >/dev/null
-run() { "$here/tools/wine/run.sh" "$state" "$@"; }
-winpath() { echo "Z:${1//\//\\}"; }
+. "$here/tools/bench-common.sh"
+bench_start bench-run
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 drive() { run "$driver" converter.exe "$@"; }
@@ -86,7 +83,7 @@ converter_run() {
   seconds "$start" "$end"
 }
 
-timed() {   # command...: wall time; its page files in $work/out are counted
+timed_pages() {   # command...: wall time; its page files in $work/out are counted
   local start end
   rm -rf "$work/out"; mkdir -p "$work/out"
   start=$(now)
@@ -102,9 +99,9 @@ for ((r = 1; r <= runs; r++)); do
   # One assignment a measurement: a failed one ends the script.
   t=$(converter_run)
   best_converter=$(best "$best_converter" "$t")
-  t=$(timed pdftoppm -png -r "$dpi" "$pdf" "$work/out/page")
+  t=$(timed_pages pdftoppm -png -r "$dpi" "$pdf" "$work/out/page")
   best_pdftoppm=$(best "$best_pdftoppm" "$t")
-  t=$(timed mutool draw -q -r "$dpi" -o "$work/out/page_%d.png" "$pdf")
+  t=$(timed_pages mutool draw -q -r "$dpi" -o "$work/out/page_%d.png" "$pdf")
   best_mutool=$(best "$best_mutool" "$t")
 done
 

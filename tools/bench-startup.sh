@@ -10,11 +10,9 @@ build=${QH_BUILD_DIR:-$here/build}/x86_64-w64-mingw32
 runs=${1:-9}
 # A bed of its own, so that a test run in the same build tree is left alone.
 state=$build/wine-bench
-trap '"$here/tools/wine/stop.sh" "$state"' EXIT
-"$here/tools/wine/start.sh" "$state" >/dev/null
+. "$here/tools/bench-common.sh"
+bench_start bench-startup
 
-run() { "$here/tools/wine/run.sh" "$state" "$@"; }
-winpath() { echo "Z:${1//\//\\}"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The product page the converter opens goes to the test bed's recorder, never to a real browser.

@@ -28,10 +28,8 @@ baseline=${QH_BENCH_BASELINE:+$QH_BENCH_BASELINE/setup/unpack_benchmark_testprog
 [ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no benchmark program in $QH_BENCH_BASELINE" >&2; exit 1; }
 command -v unzip >/dev/null || { echo "needs unzip" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/qh-bench-unpack.XXXXXX)
-trap '"$here/tools/wine/stop.sh" "$state"; rm -rf "$work"' EXIT
-"$here/tools/wine/start.sh" "$state" >/dev/null
-winpath() { echo "Z:${1//\//\\}"; }
+. "$here/tools/bench-common.sh"
+bench_start bench-unpack
 
 # Names as a product package has them ("{app}/..."), so that the installer takes every entry.
 python3 - "$work" "$entries" "$folders" "$flat" <<'EOF'
