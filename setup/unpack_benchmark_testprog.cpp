@@ -1,7 +1,7 @@
 // Times one unpacking of a ZIP archive, as tools/bench-unpack.sh compares them:
 //   unpack_benchmark_testprog.exe archiver ARCHIVE OUTFOLDER   through "7-zip32.dll", as updates are
-//   unpack_benchmark_testprog.exe installer ARCHIVE INSTALLFOLDER   through the installer's reader
-//                                                    (which deletes the archive, as it does a package)
+//   unpack_benchmark_testprog.exe installer ARCHIVE INSTALLFOLDER   through the installer's reader,
+//                                                    from the archive held open as the installer does
 //   unpack_benchmark_testprog.exe floor ARCHIVE OUTFOLDER   only makes each folder once and writes each
 //                                                    file with CreateFileW, WriteFile and CloseHandle
 // Paths are code-page-936 text. Prints the milliseconds of the unpacking alone (the floor reads
@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
     std::string out = WithoutTrailingSeparators(argv[3], true) + "\\";
     ok = SevenZipExtract(nullptr, argv[2], out, nullptr, std::nullopt, nullptr) == 0;
   } else if (mode == "installer") {
-    ok = !ExtractPackage(argv[2], argv[3], [](int) {}).empty();
+    // As the installer reads its package: from the file it holds open.
+    UniqueFile package(CreateFileW(AsWide(AnsiToUtf16(argv[2])), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    ok = package && !ExtractPackage(package.get(), argv[3], [](int) {}).empty();
   } else if (mode == "floor") {
     ok = WriteFloor(argv[3], files, folders);
   }
