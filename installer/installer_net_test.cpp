@@ -164,8 +164,7 @@ TEST(InstallerNet, DotNetInstallerIsFetchedAndStartedOnlyWhenTheFrameworkIsTooOl
       std::string started = Ansi(std::wstring(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t)));
       // <system temporary folder>\<run folder>\<file>: a folder made for the attempt, that only
       // administrators may change.
-      started.erase(started.find_last_not_of("\r\n") + 1);   // the double writes its path as a line
-  std::string folder = GetDirectoryPart(started);
+      std::string folder = GetDirectoryPart(started);
       std::string temp = SystemTempFolder() + "\\";
       std::string name = folder.substr(std::min(folder.size(), temp.size()));
       EXPECT_EQ(CompareStringOrdinal(Wide(folder.substr(0, temp.size())).c_str(), -1, Wide(temp).c_str(), -1, TRUE),
