@@ -352,19 +352,21 @@ void ExpectNoTabs(const InstallerUnderTest& installer, int page) {
     POINT screen{x, 8};
     ClientToScreen(main, &screen);
     ASSERT_EQ(GetAncestor(WindowFromPoint(screen), GA_ROOT), main) << page << " at " << x;
-    ASSERT_TRUE(SendMouse(MOUSEEVENTF_MOVE, screen) && SendMouse(MOUSEEVENTF_LEFTDOWN, screen) &&
+    ASSERT_TRUE(InputMovePointer(screen) && SendMouse(MOUSEEVENTF_LEFTDOWN, screen) &&
                 SendMouse(MOUSEEVENTF_LEFTUP, screen)) << page << " at " << x;
     Sleep(600);
     EXPECT_EQ(installer.Page(), page) << "clicked at " << x;
   }
 }
 
-// A press on the page area, moved by (dx, dy) and released, as a user drags the window.
+// A press on the page area, moved by (dx, dy) and released, as a user drags the window. The
+// pointer is first brought to the point until it stays there: the display can put it back where it
+// was a moment after a move, and the press would land elsewhere.
 bool DragBy(HWND window, POINT client, int dx, int dy) {
   if (!BringToFront(window)) return false;
   POINT from = client;
   ClientToScreen(window, &from);
-  if (!SendMouse(MOUSEEVENTF_MOVE, from) || !SendMouse(MOUSEEVENTF_LEFTDOWN, from)) return false;
+  if (!InputMovePointer(from) || !SendMouse(MOUSEEVENTF_LEFTDOWN, from)) return false;
   Sleep(300);
   for (int step = 1; step <= 4; ++step) {
     SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + dx * step / 4, from.y + dy * step / 4});
