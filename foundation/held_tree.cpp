@@ -191,7 +191,7 @@ bool HeldTree::WalkTo(const std::wstring& relative, bool makeMissing, Walk* walk
     if (!folder && makeMissing && GetLastError() == ERROR_FILE_NOT_FOUND) {
       folder = CreateInFolder(walk->parent, names[i], access, kHoldShare, EntryKind::kFolder);
       // Made by someone else a moment ago: it is checked as any other.
-      if (!folder && GetLastError() == ERROR_FILE_EXISTS) {
+      if (!folder && GetLastError() == ERROR_ALREADY_EXISTS) {
         folder = OpenInFolder(walk->parent, names[i], access, kHoldShare, EntryKind::kFolder);
       }
     }
@@ -229,7 +229,7 @@ UniqueFile HeldTree::MakeFolders(const std::wstring& relative) const {
   if (!folder && GetLastError() == ERROR_FILE_NOT_FOUND) {
     folder = CreateInFolder(walk.parent, walk.name, kMakeFolderAccess, kHoldShare, EntryKind::kFolder);
     if (folder) return folder;
-    if (GetLastError() == ERROR_FILE_EXISTS) {
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
       folder = OpenInFolder(walk.parent, walk.name, kMakeFolderAccess, kHoldShare, EntryKind::kFolder);
     }
   }

@@ -181,7 +181,7 @@ TEST(HeldTree, OpenCreateAndMakeFoldersStayBelowTheRoot) {
   made.reset();
   EXPECT_EQ(ReadWholeFile(f.In("new\\deep\\f.txt")), "written");
   EXPECT_FALSE(f.tree.Create(L"new\\deep\\f.txt", GENERIC_WRITE, 0, EntryKind::kFile));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 
   UniqueFile opened = f.tree.Open(L"new\\deep\\f.txt", GENERIC_READ, FILE_SHARE_READ, EntryKind::kFile);
   ASSERT_TRUE(opened);
