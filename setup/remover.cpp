@@ -1,7 +1,6 @@
 #include "setup/remover.h"
 
 #include <shellapi.h>
-#include <shlwapi.h>
 
 #include <climits>
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "foundation/access_list.h"
 #include "foundation/handles.h"
+#include "foundation/own_image.h"
 #include "foundation/pending_file.h"
 #include "foundation/run_folder.h"
 #include "foundation/timed_message_box.h"
@@ -99,15 +99,35 @@ void ShowSuccess() {
   ShowMessageWithTimeout("提示信息", std::string(RemoverProductName) + "卸载成功！", kSuccessTimeout, MB_ICONINFORMATION);
 }
 
-void RemoveFolderLine(const std::string& line) {
-  if (DeleteFolderTree(line) == 0) MarkForDeletionAtRestart(line);
+void ShowUnconfirmedFile() {
+  MessageBoxW(nullptr, Wide("无法确认卸载程序自身的文件，卸载未进行。").c_str(), Wide("提示信息").c_str(),
+              MB_OK | MB_ICONERROR);
 }
 
-void RemoveFileLine(const std::string& line) {
-  if (DeleteFileAt(line)) return;
+void RemoveFolderLine(const HeldTree& tree, const std::wstring& relative, const std::string& line) {
+  if (!tree.Delete(relative, EntryKind::kFolder)) MarkForDeletionAtRestart(line);
+}
+
+void RemoveFileLine(const HeldTree& tree, const std::wstring& relative, const std::string& line) {
+  if (tree.Delete(relative, EntryKind::kFile)) return;
   TerminateProcessesOfFile(GetFileName(line, false), line, true);
-  if (DeleteFileAt(line)) return;
+  if (tree.Delete(relative, EntryKind::kFile)) return;
   MarkForDeletionAtRestart(line);
+}
+
+// The folder a listed path's deletion may have emptied: a file's own folder, or a folder line's
+// folder itself when it could not be deleted with its content; empty for the held folder itself.
+std::wstring EmptiedFolderOf(const std::wstring& relative, bool folderLine) {
+  std::wstring path = relative;
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  if (folderLine) return path;
+  size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::string WithClosingBackslash(std::string folder) {
+  if (!folder.empty() && !EndsWithBackslash(folder)) folder += '\\';
+  return folder;
 }
 
 }  // namespace
@@ -133,9 +153,16 @@ int RemoverStartup() {
 std::string RemoverQuestion() { return std::string("您确定要完全移除") + RemoverProductName + "，及其所有的组件？"; }
 
 void RunRemoval() {
+  // Held before anything is shown: while the question waits, the file could otherwise be renamed
+  // and another program put in its place, and that program would be copied and started.
+  UniqueFile self = HoldOwnProgramFile(FILE_WRITE_ATTRIBUTES | DELETE);
+  if (!self) {
+    ShowUnconfirmedFile();
+    return;
+  }
   int answer = MessageBoxW(nullptr, Wide(RemoverQuestion()).c_str(), Wide("卸载提示").c_str(), kQuestionStyle);
   if (answer != IDYES) return;
-  if (StartRemovalCopy()) return;
+  if (StartRemovalCopy(self.get())) return;
   RemoveInstallation(OwnFilePath());
   ShowSuccess();
 }
@@ -159,25 +186,23 @@ bool ReadRemovalHandover(const wchar_t* commandLine, RemovalHandover* handover) 
   return !handover->originalFile.empty();
 }
 
-bool StartRemovalCopy() {
+bool StartRemovalCopy(HANDLE ownFile) {
   std::string own = OwnFilePath();
-  if (own.empty()) return false;
-  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
-  // The file this process runs from, opened as itself: the copy deletes it through this handle.
-  UniqueFile self(CreateFileW(ListedPath(own).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   UniqueHandle process;
-  if (!self || !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), process.put(),
-                                SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+  if (own.empty() || !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), process.put(),
+                                      SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
     return false;
   }
   RunFolder folder(RunFolderPlace::kProtected);
   HANDLE copy = folder.NewFile(kCopyName, RunFileUse::kProgram);
-  if (copy == INVALID_HANDLE_VALUE || !CopyContent(self.get(), copy)) return false;
+  if (copy == INVALID_HANDLE_VALUE || !CopyContent(ownFile, copy)) return false;
+  // The copy deletes the remover's file through this handle: inherited by the copy alone.
+  if (!SetHandleInformation(ownFile, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return false;
   std::wstring arguments = std::wstring(kContinueRemoval) + L" " + HandleValue(process.get()) + L" " +
-                           HandleValue(self.get()) + L" \"" + Wide(own) + L"\"";
-  if (!folder.StartProgram(kCopyName, arguments, process.get(), self.get())) return false;
+                           HandleValue(ownFile) + L" \"" + Wide(own) + L"\"";
+  bool started = static_cast<bool>(folder.StartProgram(kCopyName, arguments, process.get(), ownFile));
+  SetHandleInformation(ownFile, HANDLE_FLAG_INHERIT, 0);
+  if (!started) return false;
   folder.HandOver();
   return true;
 }
@@ -186,6 +211,10 @@ void RunRemovalAsCopy(RemovalHandover& handover) {
   WaitForSingleObject(handover.original.get(), INFINITE);
   handover.original.reset();
   if (!IsOriginalFile(handover)) return;
+  // Held before the first deletion, so that the install folder cannot be swapped for a link
+  // while the copy works in it.
+  RemovalFolders folders;
+  HoldRemovalFolders(handover.originalFile, GetTempFolder(), &folders);
   FILE_BASIC_INFO basic{};   // times left at 0: unchanged
   basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   SetFileInformationByHandle(handover.file.get(), FileBasicInfo, &basic, sizeof(basic));
@@ -194,20 +223,41 @@ void RunRemovalAsCopy(RemovalHandover& handover) {
     Sleep(100);
   }
   handover.file.reset();
-  RemoveInstallation(handover.originalFile);
+  RemoveInstallation(handover.originalFile, folders);
+  folders.own.Release();
+  folders.temp.Release();
   ShowSuccess();
   DeleteSelfAndExit();
 }
 
+void HoldRemovalFolders(const std::string& ownFile, const std::string& tempFolder, RemovalFolders* folders) {
+  folders->ownFolder = ownFile.substr(0, FindLastBackslash(ownFile) + 1);
+  folders->tempFolder = WithClosingBackslash(tempFolder);
+  if (IsFolderBelowRoot(folders->ownFolder)) folders->own.Hold(folders->ownFolder);
+  if (IsFolderBelowRoot(folders->tempFolder)) folders->temp.Hold(folders->tempFolder);
+}
+
 void RemoveInstallation(const std::string& originalFile) {
+  RemovalFolders folders;
+  HoldRemovalFolders(originalFile, GetTempFolder(), &folders);
+  RemoveInstallation(originalFile, folders);
+}
+
+void RemoveInstallation(const std::string& originalFile, const RemovalFolders& folders) {
   RemoveShortcutsAndEntry();
-  RemoveListedPaths(ReadOwnInstallList(), originalFile, GetTempFolder());
+  RemoveListedPaths(ReadOwnInstallList(), originalFile, folders);
 }
 
 void RemoveShortcutsAndEntry() {
-  DeleteFileAt(ProgramsShortcutPath(RemoverProductName));
-  DeleteFileAt(DesktopShortcutPath(RemoverProductName));
+  std::string name = std::string(RemoverProductName) + ".lnk";
+  DeleteShortcutIn(GetSpecialFolderPath(6), name);
+  DeleteShortcutIn(GetSpecialFolderPath(3), name);
   RegDeleteKeyTree(kLocalMachine, UninstallKeyPath(RemoverProductName, Is64BitWindows()));
+}
+
+bool DeleteShortcutIn(const std::string& folder, const std::string& name) {
+  HeldTree tree;
+  return tree.Hold(folder) && tree.Delete(Wide(name), EntryKind::kFile);
 }
 
 TextArray SplitInstallList(const std::string& text) {
@@ -232,41 +282,38 @@ bool IsRemovablePath(const std::string& path, const std::string& ownFolder, cons
 }
 
 void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const std::string& tempFolder) {
-  std::string ownFolder = ownFile.substr(0, FindLastBackslash(ownFile) + 1);
+  RemovalFolders folders;
+  HoldRemovalFolders(ownFile, tempFolder, &folders);
+  RemoveListedPaths(lines, ownFile, folders);
+}
+
+void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const RemovalFolders& folders) {
   for (const std::string& line : lines) {
-    if (!IsRemovablePath(line, ownFolder, tempFolder)) continue;
+    if (!IsRemovablePath(line, folders.ownFolder, folders.tempFolder)) continue;
     // The remover's own file goes last, after the process has ended.
     if (IsSameFilePath(AnsiToUtf16(line, true), AnsiToUtf16(ownFile, true))) continue;
-    if (EndsWithBackslash(line)) {
-      RemoveFolderLine(line);
+    const HeldTree* tree = nullptr;
+    std::wstring relative;
+    for (const HeldTree* held : {&folders.own, &folders.temp}) {
+      relative = held->RelativePathOf(line);
+      if (!relative.empty()) {
+        tree = held;
+        break;
+      }
+    }
+    if (!tree) continue;
+    bool folderLine = EndsWithBackslash(line);
+    if (folderLine) {
+      RemoveFolderLine(*tree, relative, line);
     } else {
-      RemoveFileLine(line);
+      RemoveFileLine(*tree, relative, line);
     }
-    std::string parent = GetDirectoryPart(line);
-    if (IsDirectoryEmpty(parent) == 1 && !IsSameFolder(parent, tempFolder) &&
-        IsRemovablePath(parent, ownFolder, tempFolder)) {
-      DeleteFolderTree(parent);
-    }
+    std::wstring emptied = EmptiedFolderOf(relative, folderLine);
+    if (!emptied.empty()) tree->DeleteIfEmpty(emptied);
   }
 }
 
 std::string OwnFilePath() { return OwnProgramPath(); }
-
-int DeleteFileAt(const std::string& path) { return DeleteFileW(ListedPath(path).c_str()) ? 1 : 0; }
-
-int IsDirectoryEmpty(const std::string& folder) {
-  std::wstring wide = Wide(folder);
-  if (wide.size() < MAX_PATH) return PathIsDirectoryEmptyW(wide.c_str()) ? 1 : 0;
-  // PathIsDirectoryEmpty takes no longer paths: the same look at the folder's entries.
-  while (!wide.empty() && wide.back() == L'\\') wide.pop_back();
-  WIN32_FIND_DATAW entry;
-  UniqueFind found(FindFirstFileW((SystemPath(wide) + L"\\*").c_str(), &entry));
-  if (!found) return 0;
-  do {
-    if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) return 0;
-  } while (FindNextFileW(found.get(), &entry));
-  return 1;
-}
 
 void ShowMessageWithTimeout(const std::string& caption, const std::string& text, UINT timeout, UINT style) {
   int timeoutMs = timeout > static_cast<UINT>(INT_MAX) ? INT_MAX : static_cast<int>(timeout);

@@ -8,6 +8,7 @@
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "foundation/held_tree.h"
 #include "foundation/text.h"
 
 // Zero-padded: up to 40 bytes of code-page-936 text.
@@ -16,9 +17,10 @@ extern const char RemoverProductName[41];
 int RemoverStartup();   // the program's exit code
 void InitRemoverGlobals();
 void ReleaseRemoverGlobals();
-// The remover as started from the install folder: asks, and after Yes hands the removal to its
-// copy (below); only when no copy can be started does it remove the installation itself, and
-// then its own file stays.
+// The remover as started from the install folder: holds its own file first (it must be the
+// program running, or nothing is done), asks, and after Yes hands the removal to its copy
+// (below), made from the held file; only when no copy can be started does it remove the
+// installation itself, and then its own file stays.
 void RunRemoval();
 
 // The install folder is one that code without elevation may write, rename or replace (by default
@@ -38,15 +40,28 @@ struct RemovalHandover {
 // The hand-over when the command line is the copy's (arguments after the program name) and both
 // handles are of the kinds expected; false otherwise.
 bool ReadRemovalHandover(const wchar_t* commandLine, RemovalHandover* handover);
-// Copies the running remover into a new protected run folder and starts the copy with the
-// hand-over; false, with nothing started, when that cannot be done.
-bool StartRemovalCopy();
+// Copies the remover's held file (ownFile, opened as itself without write or delete sharing and
+// confirmed to be the running program) into a new protected run folder and starts the copy
+// with the hand-over; false, with nothing started, when that cannot be done.
+bool StartRemovalCopy(HANDLE ownFile);
 // The copy's part: waits for the remover to end, deletes its file once it is the file expected
 // (the same file as the path names, with the copy's own content), removes the installation and
 // deletes itself. Does nothing when the file is not the one expected.
 void RunRemovalAsCopy(RemovalHandover& handover);
+// The folders a removal deletes listed paths in: the remover's own folder and the temporary
+// folder. Code without elevation can change both, so each is held (see HeldTree) from before the
+// removal's first change there until after its last, and everything in it is deleted through
+// the held folder. A folder that cannot be held (missing, or not where its path says: a link or
+// junction in its place) is left with everything listed in it.
+struct RemovalFolders {
+  HeldTree own;
+  HeldTree temp;
+  std::string ownFolder, tempFolder;   // as given, with a closing "\"
+};
+void HoldRemovalFolders(const std::string& ownFile, const std::string& tempFolder, RemovalFolders* folders);
 // Shortcuts, uninstall entry and every listed path, for the remover whose file is originalFile.
 void RemoveInstallation(const std::string& originalFile);
+void RemoveInstallation(const std::string& originalFile, const RemovalFolders& folders);
 
 std::string RemoverQuestion();
 TextArray SplitInstallList(const std::string& text);
@@ -58,11 +73,13 @@ TextArray ReadOwnInstallList();
 // it is a drive root.
 bool IsRemovablePath(const std::string& path, const std::string& ownFolder, const std::string& tempFolder);
 void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const std::string& tempFolder);
+void RemoveListedPaths(const TextArray& lines, const std::string& ownFile, const RemovalFolders& folders);
 void RemoveShortcutsAndEntry();
+// Deletes the file name (no "\") in folder, one of the user's own (Desktop, Programs), through
+// the held folder: a link in the folder's place, or in the file's, is not followed.
+bool DeleteShortcutIn(const std::string& folder, const std::string& name);
 std::string OwnFilePath();
 
-int DeleteFileAt(const std::string& path);
-int IsDirectoryEmpty(const std::string& folder);
 void ShowMessageWithTimeout(const std::string& caption, const std::string& text, UINT timeout, UINT style);
 std::string SystemFolder();   // no closing "\"; empty when unknown
 std::string SystemCommandInterpreter();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
@@ -376,6 +378,227 @@ TEST(RemoverProgram, ALinkInPlaceOfTheInstallFolderLeadsTheLaterDeletionsNowhere
   EXPECT_EQ(ReadWholeFile(victim), "someone else's file");
   EXPECT_FALSE(MarkedForRestart(victim));
   EXPECT_FALSE(MarkedForRestart(folder.path().substr(0, folder.path().size() - 1)));
+}
+
+// Files named alike in an install folder P and in a victim folder that code without elevation
+// could make P lead to; the remover in P (or in the victim) lists P's files, a big folder first
+// so that its removal takes a while.
+struct VictimSetup {
+  TestFolder folder;
+  std::string install = folder / "P";
+  std::string victim = folder / "victim";
+  const std::vector<std::string> names = {"a.txt", "data\\b.txt", "data\\sub\\c.txt", "bin\\tool.dll",
+                                          "licenses\\one.txt", "licenses\\two.txt"};
+
+  // The list names every file of names (and data\ as a folder) below P; written into the remover
+  // copied to removerFolder. With filled, P is made with the files.
+  void Make(const std::string& removerFolder, bool filled, bool bigFolder) {
+    std::string list;
+    if (bigFolder) {
+      for (int i = 0; i < 800; ++i) folder.Write("P\\big\\f" + std::to_string(i) + ".txt");
+      list += install + "\\big\\\r\n";
+    }
+    for (const std::string& name : names) {
+      if (filled) folder.Write("P\\" + name, "installed");
+      folder.Write("victim\\" + name, "someone else's");
+      list += install + "\\" + name + "\r\n";
+    }
+    list += install + "\\data\\\r\n";
+    CreateFolderPath(removerFolder);
+    ASSERT_TRUE(Copy(BesideTests("remover.exe"), removerFolder + "\\remover.exe"));
+    ASSERT_EQ(UpdateExeResource(removerFolder + "\\remover.exe", "install", "list", 0,
+                                EncryptText(list, SetupPassword())),
+              1);
+  }
+  // The victim's files that are not where they were, or not as they were.
+  std::vector<std::string> VictimLosses() const {
+    std::vector<std::string> lost;
+    for (const std::string& name : names) {
+      if (ReadWholeFile(victim + "\\" + name) != "someone else's") lost.push_back(name);
+    }
+    return lost;
+  }
+};
+
+// The install folder is already a link when the remover starts: the user starts it through the
+// link, and the list names paths below the link.
+TEST(RemoverProgram, AnInstallFolderThatIsALinkLeadsNoDeletionElsewhere) {
+  VictimSetup setup;
+  ASSERT_NO_FATAL_FAILURE(setup.Make(setup.victim, false, false));
+  FolderLink link(setup.install, setup.victim);
+  ASSERT_TRUE(link.made());
+  ASSERT_TRUE(Exists(setup.install + "\\data\\sub\\c.txt")) << "the link leads to the victim";
+  RemoverCopy copy = RemoveWithLoneRemover(setup.install + "\\remover.exe");
+  ASSERT_NE(copy.box, nullptr);
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 8000), WAIT_OBJECT_0);
+  EXPECT_EQ(setup.VictimLosses(), std::vector<std::string>{});
+  EXPECT_TRUE(Exists(setup.victim + "\\data")) << "no emptied folder either";
+}
+
+// Code without elevation renames the install folder and puts a link to the victim in its place
+// as soon as the copy has deleted the remover's file, while the copy is still removing.
+TEST(RemoverProgram, TheInstallFolderSwappedDuringTheRemovalLeadsNoDeletionElsewhere) {
+  VictimSetup setup;
+  ASSERT_NO_FATAL_FAILURE(setup.Make(setup.install, true, true));
+  std::string remover = setup.install + "\\remover.exe";
+  UniqueHandle process = Start(remover);
+  ASSERT_TRUE(process);
+  HWND question = WaitForBox(process.get(), "卸载提示");
+  ASSERT_NE(question, nullptr);
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 8000), WAIT_OBJECT_0);
+  for (int i = 0; i < 2000 && Exists(remover); ++i) Sleep(5);
+  ASSERT_FALSE(Exists(remover)) << "the copy deletes the remover's file first";
+  bool moved = MoveFileW(Wide(setup.install).c_str(), Wide(setup.folder / "P-moved").c_str()) != FALSE;
+  std::unique_ptr<FolderLink> link;
+  if (moved) link = std::make_unique<FolderLink>(setup.install, setup.victim);
+  RemoverCopy copy = WaitForCopyBox(GetProcessId(process.get()), "提示信息");
+  ASSERT_NE(copy.box, nullptr);
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 8000), WAIT_OBJECT_0);
+  EXPECT_EQ(setup.VictimLosses(), std::vector<std::string>{});
+  EXPECT_TRUE(Exists(setup.victim + "\\licenses")) << "no emptied folder either";
+  std::string removed = moved ? setup.folder / "P-moved" : setup.install;
+  EXPECT_FALSE(Exists(removed + "\\a.txt")) << "what was listed is removed where it was";
+  EXPECT_FALSE(Exists(removed + "\\big"));
+  EXPECT_TRUE(Exists(removed)) << "the emptied install folder stays";
+}
+
+// While the question shows, the remover's file is renamed (a running program's file may be) and
+// another program put in its place: the copy the remover starts must be of itself.
+TEST(RemoverProgram, AProgramPutInTheRemoversPlaceWhileItAsksNeverRuns) {
+  TestFolder folder;
+  std::string remover = folder / "P\\remover.exe";
+  CreateFolderPath(folder / "P");
+  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
+  std::string log = folder / "planted.log";
+  SetEnvironmentVariableW(L"QH_PLANTED_LOG", Wide(log).c_str());
+  UniqueHandle process = Start(remover);
+  SetEnvironmentVariableW(L"QH_PLANTED_LOG", nullptr);
+  ASSERT_TRUE(process);
+  HWND question = WaitForBox(process.get(), "卸载提示");
+  ASSERT_NE(question, nullptr);
+  bool renamed = MoveFileW(Wide(remover).c_str(), Wide(folder / "P\\remover-old.exe").c_str()) != FALSE;
+  if (renamed) {
+    ASSERT_TRUE(Copy(BesideTests("planted_testprog.exe"), remover));
+  }
+  EXPECT_FALSE(renamed) << "the remover holds its own file";
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 8000), WAIT_OBJECT_0);
+  RemoverCopy copy = WaitForCopyBox(GetProcessId(process.get()), "提示信息");
+  if (copy.process) WaitForSingleObject(copy.process.get(), 8000);
+  EXPECT_FALSE(Exists(log)) << "the planted program ran: " << ReadWholeFile(log);
+  EXPECT_NE(copy.box, nullptr) << "the remover's own copy removes";
+}
+
+// The file the remover runs from is replaced before the remover could hold it (started
+// suspended here): it says so and starts nothing, not even its question.
+TEST(RemoverProgram, ARemoverWhoseFileIsNoLongerItsImageStartsNothing) {
+  TestFolder folder;
+  std::string remover = folder / "P\\remover.exe";
+  CreateFolderPath(folder / "P");
+  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
+  std::string log = folder / "planted.log";
+  SetEnvironmentVariableW(L"QH_PLANTED_LOG", Wide(log).c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = L"\"" + Wide(remover) + L"\"";
+  bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                nullptr, &startup, &info) != FALSE;
+  SetEnvironmentVariableW(L"QH_PLANTED_LOG", nullptr);
+  ASSERT_TRUE(started);
+  UniqueHandle process(info.hProcess);
+  UniqueHandle thread(info.hThread);
+  bool renamed = MoveFileW(Wide(remover).c_str(), Wide(folder / "P\\remover-old.exe").c_str()) != FALSE;
+  if (!renamed) {
+    TerminateProcess(process.get(), 0);
+    GTEST_SKIP() << "the system does not let a started program's file be renamed";
+  }
+  ASSERT_TRUE(Copy(BesideTests("planted_testprog.exe"), remover));
+  ResumeThread(thread.get());
+  HWND box = WaitForBox(process.get(), "提示信息");
+  ASSERT_NE(box, nullptr) << "no message";
+  EXPECT_EQ(BoxText(box), "无法确认卸载程序自身的文件，卸载未进行。");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForBox(process.get(), "卸载提示"), nullptr);
+  Sleep(500);
+  EXPECT_FALSE(Exists(log)) << "the planted program ran";
+  EXPECT_TRUE(Exists(remover));
+  EXPECT_TRUE(Exists(folder / "P\\remover-old.exe"));
+}
+
+// The user's Desktop and Programs folders are the user's own: the user can make either a link to
+// another folder that holds a file named like the shortcut, and that file stays. The bed's own
+// folders are in use, so the user's shell folder settings are pointed at links instead; run
+// alone, as every program of the bed reads them.
+class RedirectedShellFolder {
+ public:
+  RedirectedShellFolder(const wchar_t* name, const std::string& to) : name_(name) {
+    for (const wchar_t* key : kKeys) {
+      UniqueHkey opened;
+      Saved saved;
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ | KEY_SET_VALUE, opened.put()) != ERROR_SUCCESS) continue;
+      DWORD size = sizeof(saved.data);
+      saved.had = RegQueryValueExW(opened.get(), name, nullptr, &saved.type, reinterpret_cast<BYTE*>(saved.data),
+                                   &size) == ERROR_SUCCESS;
+      saved.size = size;
+      saved_.push_back(saved);
+      std::wstring value = Wide(to);
+      RegSetValueExW(opened.get(), name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+  }
+  ~RedirectedShellFolder() {
+    size_t i = 0;
+    for (const wchar_t* key : kKeys) {
+      UniqueHkey opened;
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_SET_VALUE, opened.put()) != ERROR_SUCCESS) continue;
+      const Saved& saved = saved_[i++];
+      if (saved.had) {
+        RegSetValueExW(opened.get(), name_, 0, saved.type, reinterpret_cast<const BYTE*>(saved.data), saved.size);
+      } else {
+        RegDeleteValueW(opened.get(), name_);
+      }
+    }
+  }
+  RedirectedShellFolder(const RedirectedShellFolder&) = delete;
+  RedirectedShellFolder& operator=(const RedirectedShellFolder&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKeys[] = {
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"};
+  struct Saved {
+    bool had = false;
+    DWORD type = 0, size = 0;
+    wchar_t data[MAX_PATH * 2] = {};
+  };
+  const wchar_t* name_;
+  std::vector<Saved> saved_;
+};
+
+TEST(RemoverProgram, ALinkedDesktopOrProgramsFolderKeepsTheFileNamedLikeTheShortcut) {
+  TestFolder folder;
+  const std::string shortcut = kProduct + ".lnk";
+  std::string remover = folder / "P\\remover.exe";
+  CreateFolderPath(folder / "P");
+  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
+  for (const char* name : {"desktop", "programs"}) folder.Write(std::string("victim-") + name + "\\" + shortcut, "someone else's");
+  FolderLink desktop(folder / "desktop", folder / "victim-desktop");
+  FolderLink programs(folder / "programs", folder / "victim-programs");
+  ASSERT_TRUE(desktop.made() && programs.made());
+  RedirectedShellFolder desktopSetting(L"Desktop", folder / "desktop");
+  RedirectedShellFolder programsSetting(L"Programs", folder / "programs");
+  ASSERT_EQ(GetSpecialFolderPath(3), folder / "desktop\\");
+  ASSERT_EQ(GetSpecialFolderPath(6), folder / "programs\\");
+  ASSERT_TRUE(Exists(DesktopShortcutPath(kProduct))) << "the link leads to the victim";
+  RemoverCopy copy = RemoveWithLoneRemover(remover);
+  ASSERT_NE(copy.box, nullptr);
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 8000), WAIT_OBJECT_0);
+  for (const char* name : {"desktop", "programs"}) {
+    EXPECT_EQ(ReadWholeFile(folder / (std::string("victim-") + name + "\\" + shortcut)), "someone else's") << name;
+  }
 }
 
 // A copy started by another process with handles of its own choosing: a process that has ended,
