@@ -380,6 +380,14 @@ TEST(RemoverProgram, ALinkInPlaceOfTheInstallFolderLeadsTheLaterDeletionsNowhere
   EXPECT_FALSE(MarkedForRestart(folder.path().substr(0, folder.path().size() - 1)));
 }
 
+// A remover a failed check left waiting on its box is ended with the test.
+struct EndedAtLast {
+  HANDLE process;
+  ~EndedAtLast() {
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+  }
+};
+
 // Files named alike in an install folder P and in a victim folder that code without elevation
 // could make P lead to; the remover in P (or in the victim) lists P's files, a big folder first
 // so that its removal takes a while.
@@ -443,6 +451,7 @@ TEST(RemoverProgram, TheInstallFolderSwappedDuringTheRemovalLeadsNoDeletionElsew
   std::string remover = setup.install + "\\remover.exe";
   UniqueHandle process = Start(remover);
   ASSERT_TRUE(process);
+  EndedAtLast ended{process.get()};
   HWND question = WaitForBox(process.get(), "卸载提示");
   ASSERT_NE(question, nullptr);
   PostMessageW(question, WM_COMMAND, IDYES, 0);
@@ -475,6 +484,7 @@ TEST(RemoverProgram, AProgramPutInTheRemoversPlaceWhileItAsksNeverRuns) {
   UniqueHandle process = Start(remover);
   SetEnvironmentVariableW(L"QH_PLANTED_LOG", nullptr);
   ASSERT_TRUE(process);
+  EndedAtLast ended{process.get()};
   HWND question = WaitForBox(process.get(), "卸载提示");
   ASSERT_NE(question, nullptr);
   bool renamed = MoveFileW(Wide(remover).c_str(), Wide(folder / "P\\remover-old.exe").c_str()) != FALSE;
@@ -509,6 +519,7 @@ TEST(RemoverProgram, ARemoverWhoseFileIsNoLongerItsImageStartsNothing) {
   ASSERT_TRUE(started);
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
+  EndedAtLast ended{process.get()};
   bool renamed = MoveFileW(Wide(remover).c_str(), Wide(folder / "P\\remover-old.exe").c_str()) != FALSE;
   if (!renamed) {
     TerminateProcess(process.get(), 0);

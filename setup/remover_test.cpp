@@ -217,6 +217,21 @@ TEST_F(RemoveListedPathsTest, ALinkPlantedInAParentFolderLeadsNowhere) {
   EXPECT_FALSE(Exists(folder_ / "P\\real")) << "real folders are still cleared";
 }
 
+// The remover's folder is itself a link (made before the remover ran, or put in place of the
+// folder while it ran): nothing listed below it is deleted, nor is the folder the link leads to
+// emptied.
+TEST_F(RemoveListedPathsTest, AnOwnFolderThatIsALinkIsLeftWithEverythingListedInIt) {
+  for (const char* name : {"victim\\data.txt", "victim\\bin\\tool.dll", "victim\\folder\\inner.txt"}) {
+    folder_.Write(name);
+  }
+  FolderLink link(folder_ / "L", folder_ / "victim");
+  ASSERT_TRUE(link.made());
+  const std::string own = folder_ / "L\\remover.exe";
+  RemoveListedPaths({folder_ / "L\\data.txt", folder_ / "L\\bin\\tool.dll", folder_ / "L\\folder\\"}, own, temp_);
+  EXPECT_EQ(TreeOf(folder_ / "victim"),
+            (TextArray{"bin\\", "bin\\tool.dll", "data.txt", "folder\\", "folder\\inner.txt"}));
+}
+
 TEST_F(RemoveListedPathsTest, RunningProgramIsStoppedOnlyFromTheListedFile) {
   std::string listed = folder_ / "P\\qhapp.exe";
   std::string elsewhere = folder_ / "other\\qhapp.exe";
