@@ -70,12 +70,21 @@ void EndFromOutside(const ConverterUnderTest& converter) {
   ASSERT_TRUE(WaitUntil([&] { return !RasterisersRun(converter.pid()); }, 10000));
 }
 
-// The run folders and pending files ("qhx….tmp") directly in folder (ending with "\"); folders end
-// with "\".
+// What folder (ending with "\\") holds directly, sorted; folders end with "\\".
+TextArray TopOf(const std::string& folder) {
+  TextArray entries;
+  for (const std::string& entry : TreeOf(folder)) {
+    size_t separator = entry.find('\\');
+    if (separator == std::string::npos || separator == entry.size() - 1) entries.push_back(entry);
+  }
+  return entries;
+}
+
+// The work folders and pending files ("qhx….tmp") directly in folder.
 TextArray RunEntriesIn(const std::string& folder) {
   TextArray entries;
-  for (const std::string& entry : EntriesOf(folder)) {
-    if (entry.compare(0, 3, "qhx") == 0) entries.push_back(entry + (IsDirectory(folder + entry) == 1 ? "\\" : ""));
+  for (const std::string& entry : TopOf(folder)) {
+    if (entry.compare(0, 3, "qhx") == 0) entries.push_back(entry);
   }
   return entries;
 }
@@ -136,19 +145,25 @@ TEST(EndedRunTest, APageSwapEndedHalfwayIsFinishedByTheNextRun) {
     ASSERT_NO_FATAL_FAILURE(PdfJob(*halted).Start({a}, k96Dpi));
     // Held at that move: the earlier pages aside so far, the new ones in so far.
     int aside = std::min(c.movesDone, kPages), movedIn = c.movesDone - aside;
+    std::string seen;
     ASSERT_TRUE(WaitUntil([&] {
       TextArray runs = RunEntriesIn(folder.path());
-      if (runs.size() != 1) return false;
-      return EntriesOf(folder / runs[0] + "earlier\\").size() == static_cast<size_t>(aside) &&
-             EntriesOf(folder / "a\\").size() == static_cast<size_t>(kPages - aside + movedIn);
-    }, 120000));
+      size_t pages = EntriesOf(folder / "a\\").size(), stepped = 0;
+      if (runs.size() == 1) stepped = EntriesOf(folder / runs[0] + "earlier\\").size();
+      seen = std::to_string(runs.size()) + " work folders, " + std::to_string(stepped) + " pages aside, " +
+             std::to_string(pages) + " in the page folder";
+      return runs.size() == 1 && stepped == static_cast<size_t>(aside) &&
+             pages == static_cast<size_t>(kPages - aside + movedIn);
+    }, 120000)) << seen;
     ASSERT_NO_FATAL_FAILURE(EndFromOutside(*halted));
     ASSERT_EQ(EntriesOf(folder / "a\\").size(), static_cast<size_t>(kPages - aside + movedIn));
 
     auto next = StartConverter();
     ASSERT_NO_FATAL_FAILURE(PdfJob(*next).Convert({b}, k72Dpi));
     EXPECT_EQ(RunEntriesIn(folder.path()), TextArray{});
-    EXPECT_EQ(EntriesOf(folder.path()), (TextArray{"a", "a.pdf", "b", "b.pdf"}));
+    TextArray expected{"a\\", "a.pdf", "b\\", "b.pdf"};
+    SortTextArray(expected);
+    EXPECT_EQ(TopOf(folder.path()), expected);
     ASSERT_NO_FATAL_FAILURE(ExpectWholePages(folder / "a\\", "a", kPages, kSideAt96));
     ASSERT_NO_FATAL_FAILURE(ExpectWholePages(folder / "b\\", "b", 1, kSideAt72));
   }
@@ -210,10 +225,9 @@ TEST(EndedRunTest, WhatARunEndedWhileRenderingOrWritingLeftIsRemovedByTheNextRun
     EXPECT_EQ(ReadWholeFile(folder / runningFolder + "\\a_0001.png"), "a running converter's page");
     EXPECT_EQ(ReadWholeFile(folder / runningFile), "a running converter's long image");
     EXPECT_EQ(ReadWholeFile(folder / "a.png"), "the user's picture");
-    TextArray expected{"a.pdf", "a.png", "b", "b.pdf"};
-    expected.insert(expected.end(), {runningFolder, runningFile});
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(EntriesOf(folder.path()), expected);
+    TextArray expected{"a.pdf", "a.png", "b\\", "b.pdf", runningFolder + "\\", runningFile};
+    SortTextArray(expected);
+    EXPECT_EQ(TopOf(folder.path()), expected);
     ASSERT_NO_FATAL_FAILURE(ExpectWholePages(folder / "b\\", "b", 1, kSideAt72));
   }
 }

@@ -176,5 +176,5 @@ TEST(PageSwap, ASwapThatCannotFinishIsUndoneAndAnUnreadableOneLeftAlone) {
   t.Write("qhxwork\\swap", "page swap\r\n");
   EXPECT_FALSE(SettlePageSwap(out, work));
   EXPECT_TRUE(HoldsPageSwap(work));
-  EXPECT_EQ(TreeOf(work + "\\"), (TextArray{Page(1), Page(2), Page(4), "swap"}));
+  EXPECT_EQ(TreeOf(work + "\\"), (TextArray{"swap", Page(1), Page(2), Page(4)}));
 }
