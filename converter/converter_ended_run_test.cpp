@@ -184,6 +184,7 @@ TEST(EndedRunTest, WhatARunEndedWhileRenderingOrWritingLeftIsRemovedByTheNextRun
     TestFolder folder;
     PdfFixture many, one;
     many.pages = c.longImage ? 24 : 3000;
+    many.slants = true;   // no two rows alike: the merge takes its time
     std::string a = folder / "a.pdf", b = folder / "b.pdf";
     ASSERT_TRUE(MakeTestPdf(a, many));
     ASSERT_TRUE(MakeTestPdf(b, one));
@@ -202,22 +203,21 @@ TEST(EndedRunTest, WhatARunEndedWhileRenderingOrWritingLeftIsRemovedByTheNextRun
 
     auto ended = StartConverter();
     ASSERT_NO_FATAL_FAILURE(PdfJob(*ended).Start({a}, c.quality, c.longImage));
-    // Rendering: pages in a work folder. Writing: the unfinished long image has begun.
+    // Rendering: pages in a work folder. Writing: the unfinished long image is there (it is made
+    // when the merge begins).
     ASSERT_TRUE(WaitUntil([&] {
       for (const std::string& entry : RunEntriesIn(folder.path())) {
         if (std::find(running.begin(), running.end(), entry) != running.end()) continue;
         bool isFolder = entry.back() == '\\';
         if (!c.longImage && isFolder && EntriesOf(folder / entry).size() >= 2) return true;
-        if (c.longImage && !isFolder) {
-          WIN32_FILE_ATTRIBUTE_DATA data{};
-          return GetFileAttributesExA((folder / entry).c_str(), GetFileExInfoStandard, &data) &&
-                 data.nFileSizeLow + data.nFileSizeHigh > 0;
-        }
+        if (c.longImage && !isFolder) return true;
       }
       return false;
     }, 120000));
     ASSERT_NO_FATAL_FAILURE(EndFromOutside(*ended));
-    ASSERT_GT(RunEntriesIn(folder.path()).size(), running.size());
+    // Left behind: the work folder, and the unfinished long image when it was being written.
+    TextArray left = RunEntriesIn(folder.path());
+    ASSERT_EQ(left.size(), running.size() + (c.longImage ? 2 : 1)) << testing::PrintToString(left);
 
     auto next = StartConverter();
     ASSERT_NO_FATAL_FAILURE(PdfJob(*next).Convert({b}, k72Dpi));
