@@ -20,6 +20,7 @@
 #include "controls/png_decoder.h"
 #include "controls/png_encoder.h"
 #include "controls/row_encoders.h"
+#include "converter/run_leftovers.h"
 #include "foundation/handles.h"
 #include "foundation/pending_file.h"
 #include "runtime/picture.h"
@@ -654,7 +655,7 @@ bool MergeLongImage(const std::string& format, const std::string& pageFolder, co
   // A PNG is written grey until a page that is not grey comes; then it starts again in colour.
   bool grey = encoder == 5;
   for (;;) {
-    PendingFile file(AsWide(AnsiToUtf16(GetDirectoryPart(resultBase))));
+    PendingFile file(AsWide(AnsiToUtf16(GetDirectoryPart(resultBase))), OwnedPendingName);
     if (!file.ok()) return false;
     PendingOutput output(file);
     std::unique_ptr<RowEncoder> rows = StartRowEncoder(encoder, width, totalHeight, grey, output);

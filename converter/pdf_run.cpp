@@ -6,6 +6,7 @@
 #include "converter/image_only_pdf.h"
 #include "converter/long_image.h"
 #include "converter/pdf_run_plan.h"
+#include "converter/run_leftovers.h"
 #include "foundation/files.h"
 #include "foundation/process.h"
 
@@ -45,6 +46,7 @@ bool LongImageMayBeMade(const PdfRowJob& job) {
 bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob, const std::atomic<bool>* stop) {
   if (job.longImage && !job.imageOnlyPdf && !LongImageMayBeMade(job)) return false;
   if (Stopped(stop)) return false;
+  MendLeftovers(job.outputFolder);
   std::string name = GetFileName(job.pdfPath, false);
   WorkFolder work(job.outputFolder);
   if (work.path().empty()) return false;

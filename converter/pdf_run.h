@@ -31,5 +31,6 @@ struct PdfRowJob {
 // pdf.exe runs inside rasteriserJob when one is given, so that the caller can end it (the row then
 // fails); otherwise in a job of the row's own. Once stop is set the row gives up at its next step
 // (pdf.exe is ended through the caller's job), the merge and the PDF writing included, and fails
-// with nothing of its own left; a result already in place stays.
+// with nothing of its own left; a result already in place stays. First it mends what converters
+// ended from outside left in the output folder (run_leftovers.h).
 bool ConvertPdfFile(const PdfRowJob& job, HANDLE rasteriserJob = nullptr, const std::atomic<bool>* stop = nullptr);

@@ -9,6 +9,8 @@
 
 #include "controls/row_encoders.h"
 #include "converter/long_image.h"
+#include "converter/page_swap.h"
+#include "converter/run_leftovers.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/pending_file.h"
@@ -51,42 +53,14 @@ bool HoldsOnlyPagesOf(const std::string& folder, const std::string& name, std::v
   return true;
 }
 
-std::string Candidate(const std::string& outputFolder, const std::string& name, int number) {
-  return outputFolder + name + (number > 1 ? " - " + std::to_string(number) : std::string());
+std::string FolderName(const std::string& name, int number) {
+  return name + (number > 1 ? " - " + std::to_string(number) : std::string());
 }
 
 bool NothingThere(const std::string& path) {
   if (GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// Moves the named files from one folder to the other (renames on one volume); when one will not go,
-// those moved so far go back and the answer is false.
-bool MoveAll(const std::vector<std::string>& names, const std::string& from, const std::string& to) {
-  auto move = [](const std::string& source, const std::string& target) {
-    return MoveFileW(WidePath(source).c_str(), WidePath(target).c_str()) != 0;
-  };
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (move(from + "\\" + names[i], to + "\\" + names[i])) continue;
-    while (i-- > 0) move(to + "\\" + names[i], from + "\\" + names[i]);
-    return false;
-  }
-  return true;
-}
-
-// The earlier pages step aside into the work folder first, so that a page another program holds
-// open stops the swap before anything changed; the new pages then move in, or everything goes back.
-bool SwapPages(const std::string& pageFolder, const std::vector<std::string>& earlier, const std::string& workFolder,
-               const std::vector<std::string>& pages) {
-  std::string aside = workFolder + "\\earlier";
-  if (!earlier.empty() && !CreateDirectoryW(WidePath(aside).c_str(), nullptr)) return false;
-  if (MoveAll(earlier, pageFolder, aside)) {
-    if (MoveAll(pages, workFolder, pageFolder)) return true;
-    MoveAll(earlier, aside, pageFolder);
-  }
-  RemoveDirectoryW(WidePath(aside).c_str());
-  return false;
 }
 
 }  // namespace
@@ -151,7 +125,7 @@ WorkFolder::WorkFolder(const std::string& outputFolder) {
   std::wstring folder = WidePath(outputFolder);
   while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring made = NextPendingName(folder);
+    std::wstring made = OwnedPendingName(folder);
     if (CreateDirectoryW(SystemPath(made).c_str(), nullptr)) {
       // The name below the folder is plain ASCII.
       std::wstring own = made.substr(made.rfind(L'\\') + 1);
@@ -163,7 +137,8 @@ WorkFolder::WorkFolder(const std::string& outputFolder) {
 }
 
 WorkFolder::~WorkFolder() {
-  if (!path_.empty()) DeleteFolderTree(path_);
+  // A swap that could be neither finished nor undone keeps the earlier pages here for a later run.
+  if (!path_.empty() && !HoldsPageSwap(path_)) DeleteFolderTree(path_);
 }
 
 std::string PlacePageFiles(const std::string& workFolder, const std::string& outputFolder, const std::string& name) {
@@ -174,16 +149,10 @@ std::string PlacePageFiles(const std::string& workFolder, const std::string& out
     if (IsPageFileOf(entry, name)) pages.push_back(entry);
   }
   for (int number = 1; number <= kMaxFolderNumber; ++number) {
-    std::string folder = Candidate(outputFolder, name, number);
-    std::vector<std::string> earlier;
-    if (NothingThere(folder)) {
-      if (!CreateDirectoryW(WidePath(folder).c_str(), nullptr)) return {};
-      if (SwapPages(folder, earlier, workFolder, pages)) return folder;
-      RemoveDirectoryW(WidePath(folder).c_str());
-      return {};
-    }
-    if (IsDirectory(folder) == 1 && HoldsOnlyPagesOf(folder, name, &earlier)) {
-      return SwapPages(folder, earlier, workFolder, pages) ? folder : std::string();
+    PageSwapRecord swap{name, FolderName(name, number), {}, pages};
+    std::string folder = outputFolder + swap.folderName;
+    if (NothingThere(folder) || (IsDirectory(folder) == 1 && HoldsOnlyPagesOf(folder, name, &swap.earlier))) {
+      return SwapPages(outputFolder, workFolder, swap) ? folder : std::string();
     }
   }
   return {};

@@ -39,8 +39,9 @@ std::string RasteriserArguments(const RasteriserRequest& request);
 bool IsPageFileOf(const std::string& fileName, const std::string& name);
 
 // A folder made for one run, beside the results under outputFolder (made when missing), so that
-// what the run writes there moves into place by renames: "qhx", 8 hex digits, ".tmp". Removed with
-// everything in it when the object goes. Empty path when no folder could be made.
+// what the run writes there moves into place by renames; named for this process as
+// run_leftovers.h tells. Removed with everything in it when the object goes, unless it holds a page
+// swap that could not be settled. Empty path when no folder could be made.
 class WorkFolder {
  public:
   explicit WorkFolder(const std::string& outputFolder);
@@ -57,5 +58,6 @@ class WorkFolder {
 // outputFolder (ending with "\"): outputFolder + name, or the first free "name - 2", "name - 3",
 // ... when a folder or file of that name holds anything but this PDF's page files. The earlier
 // pages there go only together with the new ones coming in: when any page cannot move, every file
-// is put back where it was and the earlier result stays as it was. The page folder, "" on failure.
+// is put back where it was and the earlier result stays as it was (page_swap.h). The page folder,
+// "" on failure.
 std::string PlacePageFiles(const std::string& workFolder, const std::string& outputFolder, const std::string& name);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "controls/png_decoder.h"
+#include "converter/run_leftovers.h"
 #include "foundation/files.h"
 #include "foundation/handles.h"
 #include "foundation/pending_file.h"
@@ -369,7 +370,7 @@ bool PdfDocument::Save(const std::string& path) {
 
 bool PdfDocument::SaveUnderFreeName(const std::string& resultBase, const std::atomic<bool>* stop) {
   if (!ok()) return false;
-  PendingFile file(AsWide(AnsiToUtf16(GetDirectoryPart(resultBase))));
+  PendingFile file(AsWide(AnsiToUtf16(GetDirectoryPart(resultBase))), OwnedPendingName);
   if (!file.ok()) {
     Fail(HPDF_FILE_OPEN_ERROR);
     return false;

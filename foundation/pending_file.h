@@ -31,12 +31,15 @@ inline std::wstring NextPendingName(const std::wstring& fullFolder) {
   return fullFolder + L"\\qhx" + hex + L".tmp";
 }
 
+// Makes a fresh name below a folder as NextPendingName does, in a pattern of the caller's.
+using PendingNamer = std::wstring (*)(const std::wstring& fullFolder);
+
 class PendingFile {
  public:
-  explicit PendingFile(std::wstring fullFolder) {
+  explicit PendingFile(std::wstring fullFolder, PendingNamer namer = NextPendingName) {
     while (!fullFolder.empty() && fullFolder.back() == L'\\') fullFolder.pop_back();
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-      std::wstring path = SystemPath(NextPendingName(fullFolder));
+      std::wstring path = SystemPath(namer(fullFolder));
       file_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file_) {
         path_ = path;
