@@ -282,6 +282,38 @@ int OrientationInTiff(const ByteArray& data) {
   return 0;
 }
 
+// The size in a TIFF's first directory: its ImageWidth and ImageLength fields, each one SHORT or
+// LONG, in the file's byte order. Nothing when the bytes are no classic TIFF (BigTIFF and the rest
+// are left to the decoder); no size when the directory or a field is damaged or missing.
+std::optional<ImageSize> TiffSize(const ReadAt& read) {
+  unsigned char head[8];
+  if (!read(0, head, sizeof head)) return std::nullopt;
+  const bool little = head[0] == 'I';
+  auto number = [little](const unsigned char* bytes, int count) {
+    return little ? LittleEndian(bytes, count) : BigEndian(bytes, count);
+  };
+  if (number(head + 2, 2) != 42) return std::nullopt;
+  unsigned char countBytes[2];
+  const unsigned long long directory = number(head + 4, 4);
+  if (!read(directory, countBytes, 2)) return ImageSize{};
+  const unsigned fields = number(countBytes, 2);
+  // At most 65,535 fields of 12 bytes: read in one piece.
+  ByteArray entries(static_cast<size_t>(fields) * 12);
+  if (entries.empty() || !read(directory + 2, entries.data(), entries.size())) return ImageSize{};
+  long long width = -1, height = -1;
+  for (unsigned i = 0; i < fields; ++i) {
+    const unsigned char* field = entries.data() + static_cast<size_t>(i) * 12;
+    const unsigned tag = number(field, 2);
+    long long* side = tag == 256 ? &width : tag == 257 ? &height : nullptr;
+    if (!side || *side >= 0) continue;   // a field given twice counts once, as first given
+    const unsigned type = number(field + 2, 2);
+    if (number(field + 4, 4) != 1 || (type != 3 && type != 4)) return ImageSize{};
+    *side = number(field + 8, type == 3 ? 2 : 4);
+  }
+  if (width < 0 || height < 0) return ImageSize{};
+  return ImageSize{width, height};
+}
+
 // The size that the image's own header states, for the formats whose header says it plainly;
 // nothing for the others.
 std::optional<ImageSize> HeaderSize(const ReadAt& read) {
@@ -309,6 +341,7 @@ std::optional<ImageSize> HeaderSize(const ReadAt& read) {
     long long height = static_cast<int32_t>(LittleEndian(head + 22, 4));
     return ImageSize{static_cast<int32_t>(LittleEndian(head + 18, 4)), height < 0 ? -height : height};
   }
+  if (head[0] == head[1] && (head[0] == 'I' || head[0] == 'M')) return TiffSize(read);
   return std::nullopt;
 }
 

@@ -34,6 +34,7 @@ int ReencodeImage(const ByteArray& image, int encoder, const std::string& output
 int JpegExifOrientation(const ByteArray& jpeg);
 
 // source holds a file path as text (up to its first zero byte) or the image bytes; 0 = unknown, or
-// larger than a picture the program can hold. PNG, JPEG, GIF and BMP sizes come from their headers.
+// larger than a picture the program can hold. PNG, JPEG, GIF, BMP and TIFF sizes come from their
+// headers.
 int GetImageWidth(const ByteArray& source);
 int GetImageHeight(const ByteArray& source);

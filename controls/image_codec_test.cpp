@@ -709,6 +709,8 @@ TEST_F(ImageCodec, ImageSizeFromPathOrBytes) {
   ByteArray missing = BytesOf(folder / "missing.png");
   DibBitmap bitmap;
   ASSERT_EQ(bitmap.Create(13, 9, 24), 1);
+  ByteArray tiff;
+  ASSERT_EQ(ReencodeImage(png, 4, "", &tiff), 1);
   struct Case {
     const char* name;
     ByteArray source;
@@ -718,6 +720,7 @@ TEST_F(ImageCodec, ImageSizeFromPathOrBytes) {
       {"path ending at a zero byte", pathWithTail, 37, 21},
       {"PNG bytes", png, 37, 21},
       {"BMP bytes", bitmap.ToBmpFileBytes(), 13, 9},
+      {"TIFF bytes", tiff, 37, 21},
       {"missing file", missing, 0, 0},
       {"nothing", {}, 0, 0},
       {"junk", ByteArray(64, 0x33), 0, 0},
@@ -747,6 +750,25 @@ TEST_F(ImageCodec, ImageSizeFromHeaders) {
   ByteArray bmpTopDown = Hex("424D0000000000000000360000002800000005000000FDFFFFFF01002000");
   ByteArray bmpCore = Hex("424D00000000000000001A0000000C00000007000900010018000000");
   ByteArray gif = Hex("474946383961050007000000");
+  // TIFF: byte order, 42, the first directory's offset; at it the number of fields, then fields of
+  // 12 bytes (tag, type 3 SHORT or 4 LONG, count, value: a SHORT in the first two bytes), then the
+  // next directory's offset.
+  ByteArray tiffLittleShort = Hex("49492A0008000000" "0200" "000103000100000025000000" "010103000100000015000000"
+                                  "00000000");
+  ByteArray tiffBigLong = Hex("4D4D002A00000008" "0002" "0100000400000001000030D4" "010100040000000100004E20"
+                              "00000000");
+  ByteArray tiffBigShort = Hex("4D4D002A00000008" "0002" "010000030000000100250000" "010100030000000100150000"
+                               "00000000");
+  // The directory after a strip of data, among other fields, height before width, width a LONG.
+  ByteArray tiffAmongFields = Hex("49492A000C000000" "FFFFFFFF" "0500" "FE0004000100000000000000"
+                                  "010103000100000007000000" "030103000100000001000000" "000104000100000009000000"
+                                  "060103000100000002000000" "00000000");
+  ByteArray tiffWidthTwice = Hex("49492A0008000000" "0300" "000103000100000005000000" "010103000100000007000000"
+                                 "000103000100000063000000" "00000000");
+  auto tiffWith = [](const char* widthField) {
+    return Hex((std::string("49492A0008000000" "0200") + widthField + "010103000100000007000000" "00000000").c_str());
+  };
+  ByteArray tiffNoWidth = Hex("49492A0008000000" "0100" "010103000100000007000000" "00000000");
   struct Case {
     const char* name;
     ByteArray source;
@@ -765,6 +787,23 @@ TEST_F(ImageCodec, ImageSizeFromHeaders) {
       {"BMP with top-down rows", bmpTopDown, 5, 3},
       {"BMP core header", bmpCore, 7, 9},
       {"GIF", gif, 5, 7},
+      {"little-endian TIFF, SHORT sides", tiffLittleShort, 37, 21},
+      {"big-endian TIFF 12500 x 20000, LONG sides", tiffBigLong, 12500, 20000},
+      {"big-endian TIFF, SHORT sides", tiffBigShort, 37, 21},
+      {"TIFF directory after its data, among other fields", tiffAmongFields, 9, 7},
+      {"TIFF width given twice: the first counts", tiffWidthTwice, 5, 7},
+      {"TIFF claiming 40000 x 7", tiffWith("0001040001000000409C0000"), 40000, 7},
+      {"TIFF claiming 0xFFFFFFFF x 7", tiffWith("0001040001000000FFFFFFFF"), 0, 0},
+      {"TIFF width 0", tiffWith("000103000100000000000000"), 0, 0},
+      {"TIFF width as ASCII", tiffWith("000102000100000041000000"), 0, 0},
+      {"TIFF width of two values", tiffWith("000103000200000005000500"), 0, 0},
+      {"TIFF without a width", tiffNoWidth, 0, 0},
+      {"TIFF directory past the end", Hex("49492A0000010000" "0000000000000000"), 0, 0},
+      {"TIFF directory at 0xFFFFFFFE", Hex("49492A00FEFFFFFF" "0100000100000000"), 0, 0},
+      {"TIFF of more fields than it holds", Hex("49492A0008000000" "0900" "000103000100000005000000"), 0, 0},
+      {"TIFF cut inside a field", ByteArray(tiffLittleShort.begin(), tiffLittleShort.begin() + 30), 0, 0},
+      {"TIFF of no fields", Hex("49492A0008000000" "0000" "00000000"), 0, 0},
+      {"TIFF cut inside its header", Hex("49492A0008"), 0, 0},
   };
   TestFolder folder;
   for (const Case& c : cases) {

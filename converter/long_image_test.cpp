@@ -451,8 +451,10 @@ void WriteLargePage(const std::string& path, int width, int height, int page) {
 
 // Pages whose 32-bit rows (102 MB each) pass the page buffers are read and written a band of rows
 // at a time: the pages keep their rows in order (bottom band first for BMP, whose file keeps its
-// rows bottom-up), and the merge's working set, sampled while it runs, grows by less than one
-// page (decoded whole, a page alone would take 102 MB, and its BMP or TIFF file 76 MB more).
+// rows bottom-up), and the merge's working set, sampled while it runs, grows by far less than one
+// page (decoded whole, a page alone would take 102 MB, and its BMP or TIFF file 76 MB more): the
+// long image's size comes from the first page's header in every format, the band buffer and the
+// encoder's own buffers are all it holds.
 void ExpectLargePagesMergeInBands(const char* format) {
   const int kWidth = 5200, kHeight = 4900, kPages = 2;
   TestFolder t;
@@ -475,7 +477,8 @@ void ExpectLargePagesMergeInBands(const char* format) {
   merging = false;
   sampler.join();
   ASSERT_TRUE(merged);
-  EXPECT_LT(largest, before.WorkingSetSize + (96u << 20)) << before.WorkingSetSize << " " << largest;
+  EXPECT_LT(largest, before.WorkingSetSize + (64u << 20)) << before.WorkingSetSize << " " << largest;
+  std::printf("merge working set grew by %.0f MB (%s)\n", (largest - before.WorkingSetSize) / 1048576.0, format);
   std::string result = t / (std::string("long.") + (std::string(format) == "tif" ? "tiff" : format));
   DecodedImage image = Decode(result);
   ASSERT_TRUE(image.ok) << result;

@@ -119,7 +119,7 @@ void DrawPage(PageWorker& worker, const PageRenderJob& job, int number, PixelPoo
     return;
   }
   const std::size_t stride = static_cast<std::size_t>(spec.width) * 3;
-  const int bandRows = bytes <= job.pixelBudget ? spec.height : RowsPerBand(stride, job.bandBytes);
+  const int bandRows = bytes <= job.bandBytes ? spec.height : RowsPerBand(stride, job.bandBytes);
   PixelLease pixels = pool.Acquire(stride * static_cast<std::size_t>(bandRows));
   const std::wstring path = PageFileName(job.outputBase, number, job.last, job.format);
   std::unique_ptr<PageFileWriter> writer = StartPageFile(worker.ctx, path, spec, worker.scratch);

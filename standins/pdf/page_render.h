@@ -1,8 +1,8 @@
 // Renders a page range of an open document into page image files. The calling thread and worker
 // threads, each with a renderer context and a copy of the document of its own, take the pages in
 // order and read, draw, encode and write them in parallel, each page into pixel memory that the
-// pages before it used. A page too large for the pixel memory is drawn and written in horizontal
-// bands, one after another.
+// pages before it used. A page larger than one band is drawn and written in horizontal bands, one
+// after another.
 #pragma once
 
 #include <string>
@@ -10,12 +10,12 @@
 
 #include "standins/pdfkit/mupdf_owners.h"
 
-// Pixel memory that pages being drawn, and the memory kept for the next ones, may hold at once. A
-// page whose pixels (3 bytes each) fit it is drawn whole.
+// Pixel memory that pages being drawn, and the memory kept for the next ones, may hold at once.
 constexpr unsigned long long kPixelBudget = 512ull << 20;
-// A larger page is drawn in horizontal bands of at most this many bytes of pixels (at least one
-// row), each band drawn into the same block and handed to the file's writer before the next: such
-// a page holds one band of pixels, whatever its size.
+// A page whose pixels (3 bytes each) fit this is drawn whole. A larger one is drawn in horizontal
+// bands of at most this many bytes (at least one row), each band drawn into the same block and
+// handed to the file's writer before the next: a page holds at most one band of pixels, whatever
+// its size.
 constexpr unsigned long long kBandBytes = 64ull << 20;
 
 struct PageRenderJob {

@@ -25,9 +25,9 @@ TextArray PageFiles(const std::string& folder) {
   return names;
 }
 
-// Every page of the document rendered into folder\p_NNNN.format, with the given budgets.
+// Every page of the document rendered into folder\p_NNNN.format, with the given band size.
 bool Render(const std::string& pdf, const std::string& folder, const char* format, int pages,
-            unsigned long long pixelBudget, unsigned long long bandBytes, std::string* reason) {
+            unsigned long long bandBytes, std::string* reason) {
   ContextPtr ctx = NewRendererContext();
   DocumentPtr doc;
   if (!ctx || OpenPdf(ctx.get(), Wide(pdf), L"", &doc, reason) != PdfOpenResult::Opened) return false;
@@ -40,7 +40,6 @@ bool Render(const std::string& pdf, const std::string& folder, const char* forma
   job.dpi = 150;
   job.format = Wide(format);
   job.outputBase = Wide(folder + "\\p");
-  job.pixelBudget = pixelBudget;
   job.bandBytes = bandBytes;
   std::vector<std::wstring> written;
   return RenderPages(job, &written, reason);
@@ -68,14 +67,13 @@ TEST(PageRender, PagesDrawnInBandsAreThePagesDrawnWhole) {
     const int tolerance = std::string(format) == "jpg" ? 48 : 32;
     std::string reason;
     std::string whole = folder.MakeFolder(std::string("whole-") + format);
-    ASSERT_TRUE(Render(pdf, whole, format, fixture.pages, kPixelBudget, kBandBytes, &reason)) << reason;
+    ASSERT_TRUE(Render(pdf, whole, format, fixture.pages, kBandBytes, &reason)) << reason;
     TextArray reference = PageFiles(whole);
     ASSERT_EQ(reference.size(), 2u);
     for (unsigned long long bandBytes : bandSizes) {
       SCOPED_TRACE(bandBytes);
       std::string banded = folder.MakeFolder(std::string(format) + "-" + std::to_string(bandBytes));
-      // A budget of one byte: no page is drawn whole.
-      ASSERT_TRUE(Render(pdf, banded, format, fixture.pages, 1, bandBytes, &reason)) << reason;
+      ASSERT_TRUE(Render(pdf, banded, format, fixture.pages, bandBytes, &reason)) << reason;
       TextArray files = PageFiles(banded);
       ASSERT_EQ(files.size(), 2u);
       for (size_t page = 0; page < files.size(); ++page) {

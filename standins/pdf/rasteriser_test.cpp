@@ -13,6 +13,8 @@
 #include "foundation/process.h"
 #include "foundation/text.h"
 #include "standins/pdf/jpeg_encode.h"
+#include "standins/pdf/page_render.h"
+#include "standins/pdfkit/pdf_document.h"
 #include "standins/pdftest/decoded_image.h"
 #include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/jpx_encode.h"
@@ -200,7 +202,7 @@ int RowDifference(const std::vector<unsigned char>& a, const std::vector<unsigne
   return worst;
 }
 
-// An A3 page at 1000 dpi, 11,695 x 16,542 pixels (580 MB at 24 bits, over the pixel budget), is
+// An A3 page at 1000 dpi, 11,695 x 16,542 pixels (580 MB at 24 bits, many bands), is
 // drawn in bands of 1,913 rows, here as a BMP, bottom band first (every format's bands are checked
 // at small sizes beside the renderer's tests). Slanted lines placed from the top make every row
 // unlike its neighbours (a row down, the lines move a pixel across) and repeat every 207 points
@@ -278,6 +280,79 @@ TEST_F(Rasteriser, AnA2PageAt1000DpiTakesOneBandOfMemoryInEveryFormat) {
                 result.peakWorkingSet / 1048576.0);
     DeleteFileW(Wide(files[0]).c_str());
   }
+}
+
+// A page of 800 x 1130 points at 1000 dpi: 523 MB of pixels, a little under all the pixel memory
+// pdf.exe may hold, and eight bands. pdf.exe holds one band of it, not the page, and the page it
+// writes is the page drawn whole in one piece (here in this process): the same rows in the same
+// places, within the smoothing of a line's edges that differs where a band ends.
+TEST_F(Rasteriser, APageJustUnderThePixelBudgetIsDrawnInBands) {
+  PdfFixture fixture;
+  fixture.pageSizes = {{800, 1130}};
+  fixture.slants = true;
+  std::string pdf = MakePdf("large.pdf", fixture);
+  std::string out = OutFolder("banded");
+  Request r;
+  r.pdf = pdf;
+  r.outputBase = out + "large";
+  r.format = "bmp";
+  r.dpi = 1000;
+  ProgramResult result = Rasterise(r);
+  ASSERT_EQ(result.output, "success");
+  EXPECT_GT(result.peakWorkingSet, 0u);
+  EXPECT_LT(result.peakWorkingSet, 256ull << 20);
+  std::printf("pdf.exe peak working set, 800 x 1130 point page at 1000 dpi: %.0f MB\n",
+              result.peakWorkingSet / 1048576.0);
+  TextArray banded = PageFiles(out);
+  ASSERT_EQ(banded.size(), 1u);
+
+  std::string wholeFolder = OutFolder("whole");
+  ContextPtr ctx = NewRendererContext();
+  DocumentPtr doc;
+  std::string reason;
+  ASSERT_TRUE(ctx && OpenPdf(ctx.get(), Wide(pdf), L"", &doc, &reason) == PdfOpenResult::Opened) << reason;
+  PageRenderJob job;
+  job.ctx = ctx.get();
+  job.doc = doc.get();
+  job.pdfPath = Wide(pdf);
+  job.first = job.last = 1;
+  job.dpi = 1000;
+  job.format = L"bmp";
+  job.outputBase = Wide(wholeFolder + "large");
+  job.bandBytes = kPixelBudget;   // the whole page in one piece
+  std::vector<std::wstring> written;
+  ASSERT_TRUE(RenderPages(job, &written, &reason)) << reason;
+  doc.reset();
+  ctx.reset();
+  TextArray whole = PageFiles(wholeFolder);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(GetFileName(banded[0], true), GetFileName(whole[0], true));
+
+  UniqueFile headFile(CreateFileW(Wide(whole[0]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+  unsigned char header[54] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(headFile && ReadFile(headFile.get(), header, sizeof header, &read, nullptr) && read == sizeof header);
+  headFile.reset();
+  const int width = header[18] | header[19] << 8 | header[20] << 16 | header[21] << 24;
+  const int height = header[22] | header[23] << 8 | header[24] << 16 | header[25] << 24;
+  const unsigned long long pixelBytes = PagePixelBytes(width, height);
+  ASSERT_GT(pixelBytes, kPixelBudget - (16ull << 20));
+  ASSERT_LE(pixelBytes, kPixelBudget);
+  BmpFileRows expected(whole[0], width, height), drawn(banded[0], width, height);
+  ASSERT_EQ(expected.Size(), expected.ExpectedSize());
+  ASSERT_EQ(drawn.Size(), expected.Size());
+  int worstRow = -1, worst = 0;
+  size_t dark = 0;
+  for (int y = 0; y < height; ++y) {
+    std::vector<unsigned char> row = drawn.Row(y);
+    int difference = RowDifference(row, expected.Row(y));
+    if (difference > worst) worst = difference, worstRow = y;
+    dark += std::count_if(row.begin(), row.end(), [](unsigned char b) { return b < 128; });
+  }
+  EXPECT_LE(worst, 32) << "row " << worstRow;
+  // Not a blank page: the lines cover a few in a hundred of its pixels.
+  EXPECT_GT(dark, pixelBytes / 100);
 }
 
 TEST_F(Rasteriser, PageRangeOfALongDocumentSortsInPageOrder) {
