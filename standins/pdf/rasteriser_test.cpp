@@ -518,4 +518,52 @@ TEST_F(Rasteriser, AFailedPageRemovesThePagesAlreadyWritten) {
   EXPECT_EQ(PageFiles(out, "*.bmp").size(), 0u);
 }
 
+// A document whose drawing came with an incremental update, cut short: the renderer rebuilds what
+// is left, where the first revision's empty pages survive and the later pages' content streams are
+// gone. A run over pages that lost what they need fails and leaves no page file; pages that kept all
+// they need are drawn whole, as is a copy that lost only its last cross-reference section, which
+// the renderer rebuilds as well.
+TEST_F(Rasteriser, AnUpdatedDocumentCutShortFailsWhereItsPagesLostTheirDrawing) {
+  const std::string whole = folder_ / "updated.pdf";
+  ASSERT_TRUE(MakeIncrementallyDrawnPdf(whole, 30));
+  const std::string bytes = ReadWholeFile(whole);
+  struct Case {
+    const char* what;
+    size_t size;
+    int last;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"whole", bytes.size(), 30, true},
+      {"without its last cross-reference section", bytes.rfind("xref\n"), 30, true},
+      {"cut to 30%", bytes.size() * 3 / 10, 30, false},
+      {"cut to 50%", bytes.size() / 2, 30, false},
+      {"cut to 90%", bytes.size() * 9 / 10, 30, false},
+      {"cut to 50%, the pages before the cut", bytes.size() / 2, 5, true},
+  };
+  // From page 24 on, the bar reaches the 200-point page's right edge.
+  const int longestBar = static_cast<int>((200 - kBarLeft) / kBarStep + 0.5);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "cut" + std::to_string(n++);
+    const std::string pdf = folder_.Write(name + ".pdf", bytes.substr(0, c.size));
+    const std::string out = OutFolder(name);
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "p";
+    r.last = c.last;
+    ProgramResult result = Rasterise(r);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.output == "success", c.drawn) << result.output;
+    const TextArray files = PageFiles(out);
+    ASSERT_EQ(files.size(), c.drawn ? static_cast<size_t>(c.last) : 0u);
+    for (size_t page = 1; page <= files.size(); ++page) {
+      DecodedImage image = DecodeImage(Wide(files[page - 1]));
+      ASSERT_TRUE(image.ok) << files[page - 1];
+      EXPECT_EQ(PageShown(image, 72), std::min(static_cast<int>(page), longestBar)) << files[page - 1];
+    }
+  }
+}
+
 }  // namespace
