@@ -460,7 +460,9 @@ TEST_F(PdfRunTest, AnUpdatedPdfCutShortFailsAndKeepsTheEarlierResult) {
       SCOPED_TRACE(cut);
       ASSERT_NO_FATAL_FAILURE(convert(whole.substr(0, static_cast<size_t>(whole.size() * cut)), "转换失败"));
       ASSERT_EQ(TreeOf(folder_.path()), earlier);
-      for (size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(ReadWholeFile(folder_ / earlier[i]), bytes[i]) << earlier[i];
+      for (size_t i = 0; i < earlier.size(); ++i) {
+        EXPECT_EQ(ReadWholeFile(folder_ / earlier[i]), bytes[i]) << earlier[i];
+      }
     }
   }
 }

@@ -105,7 +105,9 @@ int QhPageContentsMissing(fz_context* ctx, fz_document* doc, int index) {
     pdf = pdf_page_from_fz_page(ctx, page);
     contents = pdf ? pdf_dict_get(ctx, pdf->obj, PDF_NAME(Contents)) : NULL;
     if (pdf_is_array(ctx, contents)) {
-      for (i = 0; i < pdf_array_len(ctx, contents); ++i) missing |= !pdf_is_stream(ctx, pdf_array_get(ctx, contents, i));
+      for (i = 0; i < pdf_array_len(ctx, contents); ++i) {
+        missing |= !pdf_is_stream(ctx, pdf_array_get(ctx, contents, i));
+      }
     } else if (pdf_is_indirect(ctx, contents)) {
       missing = !pdf_is_stream(ctx, contents);
     }
