@@ -435,10 +435,13 @@ TEST_F(PdfRunTest, AnUpdatedPdfCutShortFailsAndKeepsTheEarlierResult) {
     folder_.MakeFolder(output.folder);
     ASSERT_TRUE(MakeIncrementallyDrawnPdf(folder_ / name, 30));
     const std::string whole = ReadWholeFile(folder_ / name);
-    if (output.imageOnlyPdf) ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
-    if (!output.imageOnlyPdf) ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
-    ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));                                // 72 dpi
-    if (!output.imageOnlyPdf) ASSERT_TRUE(SelectComboItem(Find("输出模式"), output.longImage ? 1 : 0));
+    if (output.imageOnlyPdf) {
+      ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
+    } else {
+      ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+      ASSERT_TRUE(SelectComboItem(Find("输出模式"), output.longImage ? 1 : 0));
+    }
+    ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));   // 72 dpi
     // Listed whole (the list counts its pages), run with the bytes given, then whole again.
     auto convert = [&](const std::string& bytesAtRun, const char* status) {
       folder_.Write(name, whole);
