@@ -414,6 +414,62 @@ TEST_F(PdfRunTest, APdfCutShortSinceItWasListedFails) {
   }
 }
 
+// A PDF whose drawing came with an incremental update, converted once, then cut short: what is left
+// still opens with the earlier revision's 30 pages, whose drawing is gone. In each output (page
+// files, a long image, an image-only PDF) the row fails and the earlier result stays byte for byte:
+// no blank pages replace it and none are added.
+TEST_F(PdfRunTest, AnUpdatedPdfCutShortFailsAndKeepsTheEarlierResult) {
+  struct Output {
+    const char* folder;
+    bool longImage;
+    bool imageOnlyPdf;
+    std::vector<double> cuts;   // parts of the file kept
+  };
+  const Output outputs[] = {{"pages", false, false, {0.3, 0.5, 0.9}},
+                            {"long", true, false, {0.5}},
+                            {"pdf", false, true, {0.5}}};
+  ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
+  for (const Output& output : outputs) {
+    SCOPED_TRACE(output.folder);
+    const std::string name = std::string(output.folder) + "\\a.pdf";
+    folder_.MakeFolder(output.folder);
+    ASSERT_TRUE(MakeIncrementallyDrawnPdf(folder_ / name, 30));
+    const std::string whole = ReadWholeFile(folder_ / name);
+    if (output.imageOnlyPdf) {
+      ASSERT_NO_FATAL_FAILURE(ChooseImageOnlyPdf());
+    } else {
+      ASSERT_TRUE(SelectComboItem(Find("转换格式"), 1));   // PNG
+      ASSERT_TRUE(SelectComboItem(Find("输出模式"), output.longImage ? 1 : 0));
+    }
+    ASSERT_TRUE(SelectComboItem(Find("图片品质"), 0));   // 72 dpi
+    // Listed whole (the list counts its pages), run with the bytes given, then whole again.
+    auto convert = [&](const std::string& bytesAtRun, const char* status) {
+      folder_.Write(name, whole);
+      ASSERT_TRUE(DropFiles(list_, {folder_ / name}));
+      ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 1; }, 30000));
+      folder_.Write(name, bytesAtRun);
+      ASSERT_TRUE(ClickControl(Find("开始执行")));
+      ASSERT_TRUE(WaitForStatus(0, status)) << Status(0);
+      ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Find("开始执行")) != FALSE; }));
+      ASSERT_TRUE(ClickControl(Find("清空列表")));
+      ASSERT_TRUE(WaitUntil([&] { return ListRowCountOf(list_) == 0; }));
+      folder_.Write(name, whole);
+    };
+    ASSERT_NO_FATAL_FAILURE(convert(whole, "转换成功"));
+    const TextArray earlier = TreeOf(folder_.path());
+    std::vector<std::string> bytes;
+    for (const std::string& entry : earlier) bytes.push_back(ReadWholeFile(folder_ / entry));
+    for (double cut : output.cuts) {
+      SCOPED_TRACE(cut);
+      ASSERT_NO_FATAL_FAILURE(convert(whole.substr(0, static_cast<size_t>(whole.size() * cut)), "转换失败"));
+      ASSERT_EQ(TreeOf(folder_.path()), earlier);
+      for (size_t i = 0; i < earlier.size(); ++i) {
+        EXPECT_EQ(ReadWholeFile(folder_ / earlier[i]), bytes[i]) << earlier[i];
+      }
+    }
+  }
+}
+
 // A JPEG long image that cannot be made (3,000 pages of 2,778 rows at 1000 dpi) fails at once: no
 // pdf.exe is started, no file made.
 TEST_F(PdfRunTest, ATooTallJpegLongImageFailsBeforeRendering) {

@@ -60,7 +60,34 @@ struct PageWorker {
   fz_context* ctx;
   fz_document* doc;
   WriterScratch scratch;
+  const RendererErrorTally& errors;
+  int page = 0;                         // the page being drawn
+  unsigned long errorsBeforePage = 0;   // the renderer's errors before it
 };
+
+// The renderer draws past objects it cannot find, as if they were empty. In a document it had to
+// rebuild from a scan, errors while drawing and content streams that are not there mean that what
+// the page needs was lost (a file cut short keeps an earlier revision's pages, whose later drawing
+// is gone): a blank or partial page must not pass for the page.
+bool DrawnWhole(const PageWorker& worker) {
+  if (!QhWasRepaired(worker.ctx, worker.doc)) return true;
+  return worker.errors.Count() == worker.errorsBeforePage &&
+         !QhPageContentsMissing(worker.ctx, worker.doc, worker.page - 1);
+}
+
+DisplayListPtr LoadPage(PageWorker& worker, int number, char* message, std::size_t size) {
+  const bool rebuiltBefore = QhWasRepaired(worker.ctx, worker.doc);
+  worker.page = number;
+  worker.errorsBeforePage = worker.errors.Count();
+  DisplayListPtr list(worker.ctx, QhLoadPageList(worker.ctx, worker.doc, number - 1, message, size));
+  if (!list || rebuiltBefore || !QhWasRepaired(worker.ctx, worker.doc)) return list;
+  // The document was rebuilt while this page was read: the errors that made the renderer rebuild
+  // it were the old cross-reference's. The page is read again from the rebuilt one, and only the
+  // errors met then count.
+  list.reset();
+  worker.errorsBeforePage = worker.errors.Count();
+  return DisplayListPtr(worker.ctx, QhLoadPageList(worker.ctx, worker.doc, number - 1, message, size));
+}
 
 // Rows of a band of a page width pixels wide: as many as kBandBytes (the job's) holds, at least one.
 int RowsPerBand(std::size_t stride, unsigned long long bandBytes) {
@@ -94,6 +121,10 @@ bool DrawAndWrite(PageWorker& worker, const PageRenderJob& job, DisplayListPtr& 
       return false;
     }
   }
+  if (!DrawnWhole(worker)) {
+    *reason = "damaged document, the page cannot be drawn whole";
+    return false;
+  }
   if (writer.Finish()) return true;
   *reason = "cannot write the page file";
   return false;
@@ -101,7 +132,7 @@ bool DrawAndWrite(PageWorker& worker, const PageRenderJob& job, DisplayListPtr& 
 
 void DrawPage(PageWorker& worker, const PageRenderJob& job, int number, PixelPool& pool, RenderState& state) {
   char message[256] = "";
-  DisplayListPtr list(worker.ctx, QhLoadPageList(worker.ctx, worker.doc, number - 1, message, sizeof message));
+  DisplayListPtr list = LoadPage(worker, number, message, sizeof message);
   if (!list) {
     state.Fail(PageReason(number, message));
     return;
@@ -134,7 +165,8 @@ void DrawPage(PageWorker& worker, const PageRenderJob& job, int number, PixelPoo
 
 // Takes pages until none are left or the run has failed.
 void TakePages(fz_context* ctx, fz_document* doc, const PageRenderJob& job, PixelPool& pool, RenderState& state) {
-  PageWorker worker{ctx, doc, {}};
+  RendererErrorTally errors(ctx);
+  PageWorker worker{ctx, doc, {}, errors};
   for (int number = state.Take(); number != 0 && number <= job.last; number = state.Take()) {
     try {
       DrawPage(worker, job, number, pool, state);

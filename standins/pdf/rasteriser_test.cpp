@@ -593,4 +593,70 @@ TEST_F(Rasteriser, AFailedPageRemovesThePagesAlreadyWritten) {
   EXPECT_EQ(PageFiles(out, "*.bmp").size(), 0u);
 }
 
+// A document whose drawing came with an incremental update, cut short: the renderer rebuilds what
+// is left, where the first revision's empty pages survive and the later pages' content streams are
+// gone. A run over pages that lost what they need fails and leaves no page file; pages that kept all
+// they need are drawn whole, as are a copy that lost only its last cross-reference section and one
+// whose cross-reference points one object a few bytes off, both rebuilt by the renderer.
+TEST_F(Rasteriser, AnUpdatedDocumentCutShortFailsWhereItsPagesLostTheirDrawing) {
+  const std::string whole = folder_ / "updated.pdf";
+  ASSERT_TRUE(MakeIncrementallyDrawnPdf(whole, 30));
+  const std::string bytes = ReadWholeFile(whole);
+  const size_t lastSection = bytes.rfind("\nxref\n") + 1;
+  // Page 1's content stream, object 33, its entry in the update's section (objects 3 to 62, 20
+  // bytes each) pointing 4 bytes into the object: the document opens as it is and is rebuilt only
+  // when page 1 is read.
+  const std::string entries = "xref\n0 1\n0000000000 65535 f \n3 60\n";
+  ASSERT_EQ(bytes.compare(lastSection, entries.size(), entries), 0);
+  const size_t entry = lastSection + entries.size() + (33 - 3) * 20;
+  char shifted[11];
+  snprintf(shifted, sizeof shifted, "%010lu", std::stoul(bytes.substr(entry, 10)) + 4);
+  const std::string offByFour = bytes.substr(0, entry) + shifted + bytes.substr(entry + 10);
+  // Page 1's content stream blanked out and the last section cut off: rebuilt, the document has
+  // the objects after it but not that one, which the renderer then takes as empty without an error.
+  const size_t contentStart = bytes.find("33 0 obj");
+  const size_t contentEnd = bytes.find("endobj", contentStart) + 6;
+  const std::string contentGone = (bytes.substr(0, contentStart) + std::string(contentEnd - contentStart, ' ') +
+                                   bytes.substr(contentEnd)).substr(0, lastSection);
+  struct Case {
+    const char* what;
+    std::string pdf;
+    int last;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"whole", bytes, 30, true},
+      {"without its last cross-reference section", bytes.substr(0, lastSection), 30, true},
+      {"with an entry a few bytes off", offByFour, 30, true},
+      {"cut to 30%", bytes.substr(0, bytes.size() * 3 / 10), 30, false},
+      {"cut to 50%", bytes.substr(0, bytes.size() / 2), 30, false},
+      {"cut to 90%", bytes.substr(0, bytes.size() * 9 / 10), 30, false},
+      {"cut to 50%, the pages before the cut", bytes.substr(0, bytes.size() / 2), 5, true},
+      {"without page 1's content stream", contentGone, 1, false},
+  };
+  // From page 24 on, the bar reaches the 200-point page's right edge.
+  const int longestBar = static_cast<int>((200 - kBarLeft) / kBarStep + 0.5);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "cut" + std::to_string(n++);
+    const std::string pdf = folder_.Write(name + ".pdf", c.pdf);
+    const std::string out = OutFolder(name);
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "p";
+    r.last = c.last;
+    ProgramResult result = Rasterise(r);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.output == "success", c.drawn) << result.output;
+    const TextArray files = PageFiles(out);
+    ASSERT_EQ(files.size(), c.drawn ? static_cast<size_t>(c.last) : 0u);
+    for (size_t page = 1; page <= files.size(); ++page) {
+      DecodedImage image = DecodeImage(Wide(files[page - 1]));
+      ASSERT_TRUE(image.ok) << files[page - 1];
+      EXPECT_EQ(PageShown(image, 72), std::min(static_cast<int>(page), longestBar)) << files[page - 1];
+    }
+  }
+}
+
 }  // namespace

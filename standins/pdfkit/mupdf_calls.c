@@ -11,6 +11,11 @@ static void Silent(void* user, const char* message) {
   (void)message;
 }
 
+static void CountError(void* errors, const char* message) {
+  (void)message;
+  ++*(unsigned long*)errors;
+}
+
 static void KeepReason(fz_context* ctx, char* reason, size_t reasonSize) {
   if (!reason || reasonSize == 0) return;
   strncpy(reason, fz_caught_message(ctx), reasonSize - 1);
@@ -75,6 +80,41 @@ int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonS
     return -1;
   }
   return count;
+}
+
+int QhWasRepaired(fz_context* ctx, fz_document* doc) {
+  pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
+  return pdf && pdf_was_repaired(ctx, pdf);
+}
+
+void QhCountErrors(fz_context* ctx, unsigned long* errors) {
+  if (errors) fz_set_error_callback(ctx, CountError, errors);
+  else fz_set_error_callback(ctx, Silent, NULL);
+}
+
+int QhPageContentsMissing(fz_context* ctx, fz_document* doc, int index) {
+  fz_page* page = NULL;
+  int missing = 0;
+  fz_var(page);
+  fz_var(missing);
+  fz_try(ctx) {
+    pdf_page* pdf;
+    pdf_obj* contents;
+    int i;
+    page = fz_load_page(ctx, doc, index);
+    pdf = pdf_page_from_fz_page(ctx, page);
+    contents = pdf ? pdf_dict_get(ctx, pdf->obj, PDF_NAME(Contents)) : NULL;
+    if (pdf_is_array(ctx, contents)) {
+      for (i = 0; i < pdf_array_len(ctx, contents); ++i) {
+        missing |= !pdf_is_stream(ctx, pdf_array_get(ctx, contents, i));
+      }
+    } else if (pdf_is_indirect(ctx, contents)) {
+      missing = !pdf_is_stream(ctx, contents);
+    }
+  }
+  fz_always(ctx) fz_drop_page(ctx, page);
+  fz_catch(ctx) missing = 0;
+  return missing;
 }
 
 fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, char* reason, size_t reasonSize) {

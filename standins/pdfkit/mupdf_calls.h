@@ -22,6 +22,16 @@ int QhNeedsPassword(fz_context* ctx, fz_document* doc);
 // encoding), open the document.
 int QhAuthenticateBytes(fz_context* ctx, fz_document* doc, const char* password, size_t length);
 int QhCountPages(fz_context* ctx, fz_document* doc, char* reason, size_t reasonSize);
+// True once the document's cross-reference has been rebuilt from a scan of the file (at opening,
+// or later when an object was not where it said): the file is damaged or cut short.
+int QhWasRepaired(fz_context* ctx, fz_document* doc);
+// The renderer recovers from many errors by itself and draws what it could: an object that cannot
+// be loaded is taken as nothing. While a counter is set, every error the context meets adds one to
+// it, recovered or not; null stops the counting.
+void QhCountErrors(fz_context* ctx, unsigned long* errors);
+// True when the page names content streams the document does not hold (a page without content
+// names none); false as well when the page cannot be read.
+int QhPageContentsMissing(fz_context* ctx, fz_document* doc, int index);
 fz_display_list* QhLoadPageList(fz_context* ctx, fz_document* doc, int index, char* reason, size_t reasonSize);
 // The page's pixels at the zoom; empty when they pass the renderer's coordinates (16,777,216 a
 // side).

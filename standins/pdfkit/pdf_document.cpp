@@ -21,6 +21,10 @@ ThreadRenderer::ThreadRenderer(std::size_t storeBytes)
   if (heap_) ctx_.reset(QhNewContext(&alloc_, storeBytes));
 }
 
+RendererErrorTally::RendererErrorTally(fz_context* ctx) : ctx_(ctx) { QhCountErrors(ctx_, &count_); }
+
+RendererErrorTally::~RendererErrorTally() { QhCountErrors(ctx_, nullptr); }
+
 static std::string WideToCodePage(const std::wstring& text, UINT codePage) {
   if (text.empty()) return std::string();
   int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,

@@ -30,6 +30,21 @@ class ThreadRenderer {
   ContextPtr ctx_;    // dropped first, while its heap is still there
 };
 
+// Counts the errors the renderer meets on a context while it lives, those it recovers from
+// included (see QhCountErrors).
+class RendererErrorTally {
+ public:
+  explicit RendererErrorTally(fz_context* ctx);
+  ~RendererErrorTally();
+  RendererErrorTally(const RendererErrorTally&) = delete;
+  RendererErrorTally& operator=(const RendererErrorTally&) = delete;
+  unsigned long Count() const noexcept { return count_; }
+
+ private:
+  fz_context* ctx_;
+  unsigned long count_ = 0;
+};
+
 std::string WideToUtf8(const std::wstring& text);
 std::vector<std::string> PasswordCandidates(const std::wstring& password);
 PdfOpenResult OpenPdf(fz_context* ctx, const std::wstring& path, const std::wstring& password,

@@ -1,5 +1,6 @@
 #include "standins/pdftest/pdf_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <type_traits>
@@ -61,12 +62,59 @@ bool DrawPage(HPDF_Doc doc, int number, const PdfFixture& fixture) {
   return HPDF_GetError(doc) == HPDF_OK;
 }
 
+std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<<" + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 std::string ImageObject(const char* filter, const std::string& data, int pixels) {
   std::string size = std::to_string(pixels);
   std::string colour = std::string(filter) == "DCTDecode" ? " /ColorSpace /DeviceRGB /BitsPerComponent 8" : "";
-  return "<< /Type /XObject /Subtype /Image /Width " + size + " /Height " + size + colour + " /Filter /" + filter +
-         " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  return StreamObject(" /Type /XObject /Subtype /Image /Width " + size + " /Height " + size + colour + " /Filter /" +
+                          filter,
+                      data);
 }
+
+// A PDF written object by object, each revision closed by a cross-reference section of the objects
+// written since the one before and a trailer pointing back to it.
+class RawPdf {
+ public:
+  explicit RawPdf(const std::string& header) : bytes_(header) {}
+  void Object(int number, const std::string& body) {
+    offsets_.emplace_back(number, bytes_.size());
+    bytes_ += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  // size: the trailer's /Size; previous: the offset of the revision before (0: none). Returns this
+  // section's offset.
+  size_t Section(int size, size_t previous = 0) {
+    const size_t start = bytes_.size();
+    std::sort(offsets_.begin(), offsets_.end());
+    offsets_.insert(offsets_.begin(), {0, 0});
+    bytes_ += "xref\n";
+    for (size_t run = 0; run < offsets_.size();) {
+      size_t end = run + 1;
+      while (end < offsets_.size() && offsets_[end].first == offsets_[end - 1].first + 1) ++end;
+      bytes_ += std::to_string(offsets_[run].first) + " " + std::to_string(end - run) + "\n";
+      for (size_t i = run; i < end; ++i) {
+        const bool free = offsets_[i].first == 0;
+        char entry[32];
+        snprintf(entry, sizeof entry, "%010u %05u %c \n", static_cast<unsigned>(offsets_[i].second),
+                 free ? 65535u : 0u, free ? 'f' : 'n');
+        bytes_ += entry;
+      }
+      run = end;
+    }
+    offsets_.clear();
+    bytes_ += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R" +
+              (previous ? " /Prev " + std::to_string(previous) : std::string()) + " >>\nstartxref\n" +
+              std::to_string(start) + "\n%%EOF\n";
+    return start;
+  }
+  std::vector<unsigned char> Bytes() const { return std::vector<unsigned char>(bytes_.begin(), bytes_.end()); }
+
+ private:
+  std::string bytes_;
+  std::vector<std::pair<int, size_t>> offsets_;
+};
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -108,33 +156,53 @@ bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::st
   const std::string content = "q 100 0 0 100 0 100 cm /J Do Q q 100 0 0 100 100 100 cm /D Do Q";
   std::string kids;
   for (int page = 0; page < pages; ++page) kids += std::to_string(3 + 4 * page) + " 0 R ";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
-  };
+  RawPdf pdf("%PDF-1.5\n");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
   for (int page = 0; page < pages; ++page) {
-    auto ref = [page](int k) { return std::to_string(3 + 4 * page + k) + " 0 R"; };
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + ref(1) +
-                      " /Resources << /XObject << /J " + ref(2) + " /D " + ref(3) + " >> >> >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    objects.push_back(ImageObject("JPXDecode", j2k, pixels));
-    objects.push_back(ImageObject("DCTDecode", jpeg, pixels));
+    const int first = 3 + 4 * page;
+    auto ref = [first](int k) { return std::to_string(first + k) + " 0 R"; };
+    pdf.Object(first, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + ref(1) +
+                          " /Resources << /XObject << /J " + ref(2) + " /D " + ref(3) + " >> >> >>");
+    pdf.Object(first + 1, StreamObject("", content));
+    pdf.Object(first + 2, ImageObject("JPXDecode", j2k, pixels));
+    pdf.Object(first + 3, ImageObject("DCTDecode", jpeg, pixels));
   }
-  std::string pdf = "%PDF-1.5\n";
-  std::vector<size_t> offsets;
-  int number = 1;
-  for (const std::string& object : objects) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(number++) + " 0 obj\n" + object + "\nendobj\n";
+  pdf.Section(3 + 4 * pages);
+  return WriteBytes(path, pdf.Bytes());
+}
+
+bool MakeIncrementallyDrawnPdf(const std::string& path, int pages) {
+  const float side = 200;
+  std::string kids;
+  for (int page = 0; page < pages; ++page) kids += std::to_string(3 + page) + " 0 R ";
+  RawPdf pdf("%PDF-1.4\n");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  const std::string box = " /MediaBox [0 0 " + std::to_string(static_cast<int>(side)) + " " +
+                          std::to_string(static_cast<int>(side)) + "]";
+  for (int page = 0; page < pages; ++page) pdf.Object(3 + page, "<< /Type /Page /Parent 2 0 R" + box + " >>");
+  const size_t first = pdf.Section(3 + pages);
+
+  const int contents = 3 + pages;
+  for (int page = 0; page < pages; ++page) {
+    pdf.Object(3 + page, "<< /Type /Page /Parent 2 0 R" + box + " /Contents " + std::to_string(contents + page) +
+                             " 0 R >>");
   }
-  size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char entry[32];
-    snprintf(entry, sizeof entry, "%010u 00000 n \n", static_cast<unsigned>(offset));
-    pdf += entry;
+  for (int page = 0; page < pages; ++page) {
+    char bar[96];
+    snprintf(bar, sizeof bar, "0 g %g %g %g %g re f\n", kBarLeft, side - kBarTop - kBarHeight, kBarStep * (page + 1),
+             kBarHeight);
+    // Small grey squares above the bar: drawing of some size, so that the update is most of the file.
+    std::string drawing = bar;
+    drawing += "0.6 g\n";
+    for (int k = 0; k < 300; ++k) {
+      char square[48];
+      snprintf(square, sizeof square, "%d %d 2 2 re f\n", 10 + k * 7 % 180, 70 + k * 3 % 120);
+      drawing += square;
+    }
+    pdf.Object(contents + page, StreamObject("", drawing));
   }
-  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return WriteBytes(path, std::vector<unsigned char>(pdf.begin(), pdf.end()));
+  pdf.Section(contents + pages, first);
+  return WriteBytes(path, pdf.Bytes());
 }

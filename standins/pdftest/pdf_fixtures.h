@@ -37,3 +37,10 @@ bool MakeTestPdf(const std::string& path, const PdfFixture& fixture);
 // objects of its own, so that each page decodes its images anew.
 bool MakeImagePdf(const std::string& path, const std::string& j2k, const std::string& jpeg, int pixels,
                   int pages = 1);
+// A document of 200-point pages whose drawing came with an incremental update: its first revision
+// holds empty pages; the update appended after it replaces every page by one whose content stream
+// draws its bar (as MakeTestPdf's pages do) and a field of small grey squares above it. The update
+// holds the page objects first and then their content streams, in object-number order as
+// incremental writers save them, and makes up most of the file: a copy cut short keeps the first
+// revision whole but loses the drawing of the later pages.
+bool MakeIncrementallyDrawnPdf(const std::string& path, int pages);
