@@ -11,10 +11,7 @@ import copy
 import sys
 
 from fontTools.ttLib import TTFont
-
-
-def best_cmap(font):
-    return font.getBestCmap()
+from fontTools.ttLib.tables import ttProgram
 
 
 def copy_glyph(base, extra, name, scale, added):
@@ -35,7 +32,6 @@ def copy_glyph(base, extra, name, scale, added):
         glyph.coordinates.toInt()
     # The extra font's instructions call functions of its own program, which the base font lacks.
     if hasattr(glyph, "program"):
-        from fontTools.ttLib.tables import ttProgram
         glyph.program = ttProgram.Program()
         glyph.program.fromBytecode(b"")
     base["glyf"].glyphs[new_name] = glyph
@@ -58,9 +54,9 @@ def main():
     base = TTFont(base_path, fontNumber=face)
     extra = TTFont(extra_path)
     scale = base["head"].unitsPerEm / extra["head"].unitsPerEm
-    base_map = best_cmap(base)
-    extra_map = best_cmap(extra)
-    base.getGlyphOrder()
+    base_map = base.getBestCmap()
+    extra_map = extra.getBestCmap()
+    # The glyf table writes its glyphs in the order of this list, which grows below.
     base["glyf"].glyphOrder = base.getGlyphOrder()
     added = {}
     new_chars = {}
