@@ -31,9 +31,10 @@ class FreeTypeFace {
   FT_Face face_ = nullptr;
 };
 
-std::string Hex4(unsigned value) {
+// A two-byte code as a PDF hex string.
+std::string HexCode(unsigned value) {
   char text[8];
-  snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+  snprintf(text, sizeof text, "<%04X>", value & 0xFFFF);
   return text;
 }
 
@@ -65,7 +66,7 @@ std::string TextContent(const std::vector<PlacedLine>& lines, unsigned (*code)(c
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) content += "0 -" + std::to_string(static_cast<int>(kCjkLineStep)) + " Td\n";
     content += "[";
-    for (const PlacedChar& c : lines[i]) content += "<" + Hex4(code(c, user)) + "> " + std::to_string(1000 - c.advance) + " ";
+    for (const PlacedChar& c : lines[i]) content += HexCode(code(c, user)) + " " + std::to_string(1000 - c.advance) + " ";
     content += "] TJ\n";
   }
   return content + "ET";
@@ -153,7 +154,7 @@ bool MakeNonEmbeddedCjkPdf(const std::string& path, const std::string& baseFont,
                       "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
                       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
                       std::to_string(ownCodes.size()) + " beginbfchar\n";
-    for (const auto& [ch, code] : ownCodes) map += "<" + Hex4(code) + "> <" + Hex4(static_cast<unsigned>(ch)) + ">\n";
+    for (const auto& [ch, code] : ownCodes) map += HexCode(code) + " " + HexCode(static_cast<unsigned>(ch)) + "\n";
     map += "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
     objects.push_back("<< /Type /Font /Subtype /Type0 /BaseFont " + name +
                       " /Encoding /Identity-H /DescendantFonts [6 0 R] /ToUnicode 8 0 R >>");
