@@ -68,7 +68,7 @@ TEST(InstallerBuild, ShippedInstallerCarriesLogoConfigurationAndPackage) {
                              "{app}/licenses/openjpeg.txt", "{app}/licenses/qpdf.txt", "{app}/licenses/qpdf-notice.md",
                              "{app}/licenses/libjpeg-turbo.md", "{app}/licenses/libjpeg-ijg.txt",
                              "{app}/licenses/zlib.txt", "{app}/licenses/urw-fonts.txt",
-                             "{app}/licenses/droid-font.txt"}) {
+                             "{app}/licenses/droid-font.txt", "{app}/licenses/wqy-microhei-font.txt"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
   }
 }

@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libz-mingw-w64-dev nasm googletest
   wine64 xvfb x11-utils fonts-wqy-microhei imagemagick locales
-  fonts-droid-fallback
+  fonts-droid-fallback python3-fonttools
   python3 openssl xxd
 )
 

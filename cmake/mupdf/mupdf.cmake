@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.20)
 project(mupdf C)
 
 set(QH_PREFIX "" CACHE PATH "Prefix holding FreeType, OpenJPEG, jbig2dec and libjpeg")
-set(QH_FONT_FILE "" CACHE FILEPATH "The CJK fallback font (TrueType)")
+set(QH_FONT_FILE "" CACHE FILEPATH "The CJK font (TrueType)")
 set(QH_JPEG_INCLUDE "" CACHE PATH "Headers of the libjpeg build the programs link")
 
 file(GLOB fitz source/fitz/*.c)
@@ -16,11 +16,11 @@ file(GLOB base14 generated/resources/fonts/urw/*.cff.c)
 # Font data only: optimising it gains nothing and costs minutes.
 set_source_files_properties(${base14} PROPERTIES COMPILE_OPTIONS -O0)
 file(SIZE "${QH_FONT_FILE}" font_size)
-set_source_files_properties(droid-font.c PROPERTIES
+set_source_files_properties(cjk-font.c PROPERTIES
   COMPILE_DEFINITIONS "QH_FONT_FILE=\"${QH_FONT_FILE}\";QH_FONT_SIZE=${font_size}"
   OBJECT_DEPENDS "${QH_FONT_FILE}")
 
-add_library(mupdf STATIC ${fitz} ${pdf} ${base14} droid-font.c)
+add_library(mupdf STATIC ${fitz} ${pdf} ${base14} cjk-font.c)
 target_include_directories(mupdf PRIVATE include generated ${QH_PREFIX}/include
   ${QH_PREFIX}/include/freetype2 ${QH_PREFIX}/include/openjpeg-2.5 ${QH_JPEG_INCLUDE})
 target_compile_definitions(mupdf PRIVATE

@@ -15,6 +15,7 @@
 #include "standins/pdf/jpeg_encode.h"
 #include "standins/pdf/page_render.h"
 #include "standins/pdfkit/pdf_document.h"
+#include "standins/pdftest/cjk_text_fixtures.h"
 #include "standins/pdftest/decoded_image.h"
 #include "standins/pdftest/encrypted_copy.h"
 #include "standins/pdftest/jpx_encode.h"
@@ -410,6 +411,89 @@ TEST_F(Rasteriser, ChineseTextInAFontThatIsNotEmbeddedIsDrawn) {
   // Four 36-point ideographs: a good part of their boxes is ink; a missing font leaves none.
   int ink = image.DarkCount(static_cast<int>(kTextLeft), static_cast<int>(kTextTop), 190, static_cast<int>(kTextBottom));
   EXPECT_GT(ink, 400);
+}
+
+// A receipt or bank slip names a standard Chinese font without embedding it: every character it
+// encodes, ideographs, proportional Latin letters, digits and punctuation, and full-width ones, is
+// drawn as the CJK font's own glyph for it, as a reference page that embeds that font (WenQuanYi
+// Micro Hei, face 0 of the Debian file the renderer's font is made from) and names its glyphs
+// directly draws them, glyph by glyph at the same places.
+TEST_F(Rasteriser, EveryCharacterOfAChineseFontThatIsNotEmbeddedIsDrawnAsItsGlyph) {
+  const std::vector<std::wstring> simplified = {L"金额 Amount: 1234.56 元", L"账号 No. 6222-0210-0112-3456",
+                                                L"ＮＯ．００７（收据）Ref#A9/z,;"};
+  const std::vector<std::wstring> traditional = {L"金額 Amount: 1234.56 元", L"帳號 No. 6222-0210-0112-3456",
+                                                 L"ＮＯ．００７（收據）Ref#A9/z,;"};
+  const int dpi = 150;
+  struct Rendered {
+    std::vector<PlacedLine> lines;
+    DecodedImage image;
+  };
+  auto render = [&](const std::string& pdf, const std::string& name) {
+    std::string out = OutFolder(name);
+    Request r;
+    r.pdf = pdf;
+    r.outputBase = out + "page";
+    r.dpi = dpi;
+    EXPECT_EQ(Rasterise(r).output, "success") << name;
+    TextArray files = PageFiles(out);
+    return files.size() == 1 ? DecodeImage(Wide(files[0])) : DecodedImage();
+  };
+  auto reference = [&](const std::vector<std::wstring>& text, const std::string& name) {
+    Rendered rendered;
+    EXPECT_TRUE(PlaceCjkText(QH_CJK_REFERENCE_FONT, text, &rendered.lines)) << "the font lacks a character";
+    EXPECT_TRUE(MakeEmbeddedCjkPdf(folder_ / (name + ".pdf"), QH_CJK_REFERENCE_FONT, rendered.lines));
+    rendered.image = render(folder_ / (name + ".pdf"), name);
+    return rendered;
+  };
+  const Rendered gb = reference(simplified, "reference-gb");
+  const Rendered cns = reference(traditional, "reference-cns");
+  ASSERT_TRUE(gb.image.ok && cns.image.ok);
+
+  struct Case {
+    const char* name;       // as the document spells it (code page 936 or UTF-8 bytes)
+    const char* ordering;   // "" for Identity-H with a ToUnicode map
+  } cases[] = {
+      {"STSong-Light", "GB1"},    {"STSongStd-Light", "GB1"}, {"STHeiti-Regular", "GB1"},
+      {"STKaiti-Regular", "GB1"}, {"AdobeSongStd-Light", "GB1"}, {"MSung-Light", "CNS1"},
+      {"MHei-Medium", "CNS1"},    {"SimSun", ""},             {"SimHei", ""},
+      {"KaiTi", ""},              {"FangSong", ""},           {"宋体", ""},
+      {"黑体", ""},               {"\xE5\xAE\x8B\xE4\xBD\x93", ""},   // 宋体 in UTF-8
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rendered& expected = std::string(c.ordering) == "CNS1" ? cns : gb;
+    std::string name = "font" + std::to_string(++index);
+    ASSERT_TRUE(MakeNonEmbeddedCjkPdf(folder_ / (name + ".pdf"), c.name, c.ordering, expected.lines));
+    DecodedImage image = render(folder_ / (name + ".pdf"), name);
+    ASSERT_TRUE(image.ok);
+    ASSERT_EQ(image.width, expected.image.width);
+    ASSERT_EQ(image.height, expected.image.height);
+    // Each character's cell: its advance across, from an em above the baseline to a third below.
+    for (size_t line = 0; line < expected.lines.size(); ++line) {
+      float baseline = kCjkFirstBaseline + kCjkLineStep * static_cast<float>(line);
+      int top = static_cast<int>((baseline - kCjkTextSize) * dpi / 72);
+      int bottom = static_cast<int>((baseline + kCjkTextSize / 3) * dpi / 72);
+      float x = kCjkTextLeft;
+      for (const PlacedChar& ch : expected.lines[line]) {
+        float next = x + kCjkTextSize * static_cast<float>(ch.advance) / 1000;
+        int left = static_cast<int>(x * dpi / 72);
+        int right = static_cast<int>(next * dpi / 72);
+        x = next;
+        int ink = expected.image.DarkCount(left, top, right, bottom);
+        int differing = 0;
+        for (int py = top; py < bottom; ++py) {
+          for (int px = left; px < right; ++px) differing += image.Dark(px, py) != expected.image.Dark(px, py) ? 1 : 0;
+        }
+        if (ch.ch != L' ') {
+          EXPECT_GT(ink, 0) << "U+" << std::hex << static_cast<unsigned>(ch.ch);
+        }
+        EXPECT_LE(differing, 2 + ink / 10) << "U+" << std::hex << static_cast<unsigned>(ch.ch) << std::dec
+                                           << " on line " << line + 1 << ": " << differing << " of " << ink
+                                           << " ink pixels differ";
+      }
+    }
+  }
 }
 
 // Images inside the document go through the JPEG and JPEG 2000 decoders built in, on every page

@@ -1,5 +1,6 @@
-/* The CJK fallback font, linked in under the names the renderer's font table looks for. The
-   assembler includes the file as it is, so no large C array has to be compiled. */
+/* The CJK font, linked in under the name the renderer's font table looks for (that of the Droid
+   Sans Fallback font it was made for). The assembler includes the file as it is, so no large C
+   array has to be compiled. */
 #define QH_STR2(x) #x
 #define QH_STR(x) QH_STR2(x)
 #define QH_SYMBOL(name) QH_STR(__USER_LABEL_PREFIX__) #name
