@@ -401,6 +401,23 @@ bool DeleteThroughHandle(HANDLE opened) {
   return SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
+bool DeleteOpenedEntry(HANDLE opened) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(opened, &info)) return false;
+  if (IsLink(info.dwFileAttributes)) return DeleteThroughHandle(opened);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteEntries(opened, std::wstring(), nullptr);
+  return ClearReadOnly(opened, info.dwFileAttributes) && DeleteThroughHandle(opened);
+}
+
+bool IsFolderEmpty(HANDLE folder) {
+  std::vector<LONGLONG> buffer(512);   // aligned for the records
+  DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  if (!GetFileInformationByHandleEx(folder, FileIdBothDirectoryRestartInfo, buffer.data(), size)) {
+    return GetLastError() == ERROR_NO_MORE_FILES;
+  }
+  return ListFolder(folder).empty();
+}
+
 ULONGLONG FileIndexOf(HANDLE opened) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(opened, &info)) return 0;

@@ -63,6 +63,12 @@ void DeleteFolderContents(HANDLE folder);
 // Deletes an open file or empty folder through the handle (opened with DELETE access); it goes
 // when the last handle to it closes.
 bool DeleteThroughHandle(HANDLE opened);
+// Deletes an open entry (opened as itself, with DELETE, FILE_LIST_DIRECTORY and both attribute
+// accesses): a link itself, a file (read-only or not), or a folder with everything in it as
+// DeleteFolderContents does; false when it stays.
+bool DeleteOpenedEntry(HANDLE opened);
+// True when the open folder (opened with FILE_LIST_DIRECTORY) holds nothing but "." and "..".
+bool IsFolderEmpty(HANDLE folder);
 // The file system's number of an open file or folder on its volume.
 ULONGLONG FileIndexOf(HANDLE opened);
 
