@@ -29,7 +29,7 @@ bool LinkBytes(const ComPtr<IShellLinkW>& link, ByteArray* bytes) {
   }
   const auto* data = static_cast<const unsigned char*>(GlobalLock(memory));
   if (!data) return false;
-  bytes->assign(data, data + stat.cbSize.QuadPart);
+  bytes->assign(data, data + static_cast<size_t>(stat.cbSize.QuadPart));
   GlobalUnlock(memory);
   return true;
 }
