@@ -213,19 +213,26 @@ bool AskDesktopShellToRun(const std::string& file) {
   return SUCCEEDED(shell->ShellExecute(path.get(), empty.get(), empty.get(), empty.get(), show.get()));
 }
 
-}  // namespace
-
-bool RunFileAsDesktopUser(const std::string& file) {
+bool AskDesktopShellUntilItAnswers(const std::string& target) {
   ComScope com;
   // The shell answers on its one user-interface thread, which turns calls away while it is busy
   // (refreshing the desktop as files come and go, say): asked again a moment later, it answers.
   constexpr int kAttempts = 50;
   constexpr DWORD kPauseMs = 100;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (AskDesktopShellToRun(file)) return true;
+    if (AskDesktopShellToRun(target)) return true;
     Sleep(kPauseMs);
   }
   return false;
+}
+
+}  // namespace
+
+bool RunFileAsDesktopUser(const std::string& file) { return AskDesktopShellUntilItAnswers(file); }
+
+bool OpenWebAddressAsDesktopUser(const std::string& address) {
+  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return false;
+  return AskDesktopShellUntilItAnswers(address);
 }
 
 std::string RunAndCapture(const std::string& program, const std::string& arguments, OutputChunkCallback callback,

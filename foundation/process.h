@@ -59,6 +59,9 @@ bool RunFile(const std::string& file, const std::string& parameters = "", int sh
 // signed-in user's own session without elevation, whatever rights the caller has. False when no
 // desktop shell took the request; whether the program then starts is not known.
 bool RunFileAsDesktopUser(const std::string& file);
+// The same for a web address (http or https only): the browser runs as the signed-in user. False
+// for any other address, or when no desktop shell took the request.
+bool OpenWebAddressAsDesktopUser(const std::string& address);
 int ShowModeToWindowState(int showMode);
 
 // Runs program (a full path, never searched for) hidden with arguments, and returns everything it

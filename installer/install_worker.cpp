@@ -11,7 +11,6 @@
 #include "installer/installer_state.h"
 #include "setup/package.h"
 #include "setup/registry.h"
-#include "setup/setup_cipher.h"
 #include "setup/shortcuts.h"
 #include "setup/system_info.h"
 #include "setup/uninstall_entry.h"
@@ -92,10 +91,8 @@ bool WritePackage(const InstallJob& job, HANDLE package) {
   return true;
 }
 
-void WriteInstallRecords(const InstallJob& job, const std::string& list) {
+void WriteInstallRecords(const InstallJob& job) {
   WriteLockScope lock;
-  UpdateExeResource(JoinPath(job.choices.installFolder, "remover.exe"), "install", "list", 0,
-                    EncryptText(list, SetupPassword()));
   {
     ComScope com;
     CreateShortcuts(job.choices);
@@ -174,10 +171,11 @@ void RunInstallation(const InstallJob& job) {
   }
   HANDLE package = work.NewFile(kPackageName);
   if (!WritePackage(job, package)) return ShowNetworkFailure(job);
-  std::string list = ExtractPackage(package, job.choices.installFolder,
-                                    [&job](int percent) { SetProgress(job.progressBar, percent); });
+  // The remover gets its list in the attempt's folder, before it is placed in the install folder.
+  std::string list = ExtractPackageAndWriteFileList(package, job.choices.installFolder, work.path(),
+                                                    [&job](int percent) { SetProgress(job.progressBar, percent); });
   RunOnUiThread([list] { InstallList = list; });
-  WriteInstallRecords(job, list);
+  WriteInstallRecords(job);
   WorkerRunning = false;
   SetTabPage(job.pages, kInstallFinishPage);
 }

@@ -52,10 +52,9 @@ extern std::array<std::string, 3> PromptParams;
 // All zero: borderless, fixed size, system menu on a right click.
 extern struct WindowExtensionConfig WindowExtensionConfig;
 
-// Held by the worker while it uses the registry table or writes the install list into the remover,
-// the shortcuts and the uninstall entry, and taken for good by the exit routine: closing the window
-// mid-install never ends the process with a half-written remover, nor frees the table under the
-// worker.
+// Held by the worker while it uses the registry table or writes the shortcuts and the uninstall
+// entry, and taken for good by the exit routine: closing the window mid-install never frees the
+// table under the worker. (The remover, with its list, is placed whole by one rename.)
 extern SRWLOCK InstallWriteLock;
 
 void InitInstallerGlobals();

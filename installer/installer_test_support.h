@@ -304,6 +304,10 @@ class InstallerUnderTest {
 
 inline std::string UniqueName(const std::string& what) { return what + "-" + std::to_string(GetCurrentProcessId()); }
 
+// The pages of the two links in Config's configurations.
+constexpr char kTestOfflineAddress[] = "https://offline.example/";
+constexpr char kTestAgreementAddress[] = "https://agreement.example/";
+
 // A configuration of a product of its own, so that these runs never touch the real product's
 // entry; every key given.
 inline ByteArray Config(const std::string& product, const std::string& installtype, const std::string& urlremote,
@@ -311,9 +315,9 @@ inline ByteArray Config(const std::string& product, const std::string& installty
   JsonDocument document = JsonDocument::NewObject();
   const std::pair<const char*, std::string> members[] = {
       {"softname", product},    {"softversion", "1.0"},       {"urlremote", urlremote},
-      {"urlfull", "https://offline.example/"}, {"framework", framework}, {"mainfile", "converter.exe"},
+      {"urlfull", kTestOfflineAddress}, {"framework", framework}, {"mainfile", "converter.exe"},
       {"installtype", installtype}, {"companyname", "测试"},  {"companyurl", "https://company.example/"},
-      {"protocol", "https://agreement.example/"},
+      {"protocol", kTestAgreementAddress},
   };
   for (const auto& [name, value] : members) document.SetTextA(name, value);
   return EncryptText(document.ToTextA(), SetupPassword());

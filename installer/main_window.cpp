@@ -55,6 +55,13 @@ int CALLBACK PickerCallback(HWND window, UINT message, LPARAM, LPARAM data) {
   return 1;
 }
 
+// The installer runs elevated; a browser it started would have its rights. The desktop shell
+// opens the page as the user, and where there is none nothing opens. Asked from a worker, since
+// a busy shell is asked again for a few seconds and the window must go on answering meanwhile.
+void OpenLinkAsDesktopUser(const std::string& address) {
+  StartWorker([address] { OpenWebAddressAsDesktopUser(address); });
+}
+
 ExtensionOptions InstallerVariant() {
   ExtensionOptions options;
   options.variant = ExtensionVariant::Installer;
@@ -64,6 +71,7 @@ ExtensionOptions InstallerVariant() {
 }  // namespace
 
 void RegisterInstallerHandlers() {
+  SetWebAddressOpener(OpenLinkAsDesktopUser);
   RegisterHandler("InstallerMainWindow_Created", InstallerMainWindow_Created);
   RegisterHandler("InstallerMainWindow_CloseQuery", InstallerMainWindow_CloseQuery);
   RegisterHandler("InstallerMainWindow_InstallClicked", InstallerMainWindow_InstallClicked);

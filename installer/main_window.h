@@ -9,7 +9,8 @@
 
 #include "runtime/runtime.h"
 
-// Registers every handler of InstallerMainWindow and PromptDialog with the runtime.
+// Registers every handler of InstallerMainWindow and PromptDialog with the runtime, and how the
+// window's links open their pages.
 void RegisterInstallerHandlers();
 
 void InstallerMainWindow_Created(Event& event);

@@ -205,10 +205,16 @@ void RegisterOwnClasses() {
   registered = true;
 }
 
+void (*webAddressOpener)(const std::string& address) = nullptr;
+
 // A hyperlink opens only web addresses: its address may come from a configuration, and must not
 // start a program.
 void OpenWebAddress(const std::string& address) {
   if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return;
+  if (webAddressOpener) {
+    webAddressOpener(address);
+    return;
+  }
   ShellExecuteW(nullptr, L"open", AsWide(AnsiToUtf16(address)), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
@@ -402,6 +408,8 @@ void LoadPictures(ControlState& control) {
 }
 
 }  // namespace
+
+void SetWebAddressOpener(void (*opener)(const std::string& address)) { webAddressOpener = opener; }
 
 // Names travel as global atoms in a window property, so that a test driver in another process can
 // find forms and controls by the names the program uses.

@@ -160,3 +160,5 @@ void WaitForWorkers(const std::vector<UniqueHandle>& workers);
 bool RunWhileAnswering(const std::function<void()>& work, const std::function<void()>& show = {},
                        const std::function<void()>& ending = {});
 void SetRuntimeErrorReporter(void (*reporter)(const std::string&));   // default: an error box
+// How hyperlinks open their web addresses; default: the system's shell, from this process.
+void SetWebAddressOpener(void (*opener)(const std::string& address));

@@ -321,26 +321,43 @@ TEST_F(PackageTest, AFolderCannotBeSwappedForALinkBetweenTwoOfItsFiles) {
   EXPECT_EQ(TreeOf(install_), (TextArray{"sub\\", "sub\\a.txt", "sub\\b.txt", "sub\\c.txt"})) << "nothing pending left";
 }
 
-// A folder that passed the path check and was swapped for a link before its first file went in
-// (here: a link that no path check saw) gets nothing: the folder is checked as opened, and held,
-// before anything is written into it.
-TEST_F(PackageTest, TheFirstFileOfAFolderGoesOnlyIntoAFolderCheckedAsOpened) {
-  folder_.Write("victim\\keep.txt", "victim's");
-  ASSERT_EQ(CreateFolderPath(install_), 1);
-  FolderLink link(install_ + "\\sub", folder_ / "victim");
-  ASSERT_TRUE(link.made());
-  std::string temp = folder_.MakeFolder("T") + "\\";
-  HeldFolder parent;
-  EXPECT_FALSE(HoldFolderOf(install_ + "\\sub\\x.txt", install_, temp, parent));
-  EXPECT_EQ(parent.handle(), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(TreeOf(folder_ / "victim"), TextArray{"keep.txt"});
-
-  std::string real = install_ + "\\real\\deeper";
-  ASSERT_TRUE(HoldFolderOf(real + "\\y.txt", install_, temp, parent));
-  EXPECT_TRUE(parent.Holds(std::wstring(AsWide(AnsiToUtf16(real)))));
-  EXPECT_TRUE(HoldFolderOf(temp + "z.log", install_, temp, parent));
-  parent.Release();
-  EXPECT_EQ(TreeOf(install_ + "\\real"), TextArray{"deeper\\"}) << "made, and nothing pending left";
+// A link in place of the install folder itself, or of a folder above the one files are being
+// written into (swapped after its first file landed): nothing goes through it.
+TEST_F(PackageTest, NothingIsWrittenThroughALinkInPlaceOfTheInstallFolderOrAFolderAboveTheFiles) {
+  struct Case {
+    const char* what;
+    int afterEntry;   // 0: the link is there before unpacking; n: put in after the n-th entry
+  };
+  for (const Case& c : {Case{"the install folder", 0}, Case{"a folder above", 1}}) {
+    TestFolder folder;
+    install_ = folder / "安装\\P";
+    std::string victim = folder / "victim";
+    folder.Write("victim\\x\\keep.txt", "victim's");
+    std::string linked = c.afterEntry == 0 ? install_ : install_ + "\\a";
+    MakeZip(package_, {{"{app}/a/x/1.txt", "1"}, {"{app}/a/x/2.txt", "2"}, {"{app}/a/x/keep.txt", "replaced"},
+                       {"{app}/a/x/y/3.txt", "3"}, {"{app}/b.txt", "b"}});
+    std::unique_ptr<FolderLink> link;
+    if (c.afterEntry == 0) {
+      ASSERT_EQ(CreateFolderPath(folder / "安装"), 1);
+      link = std::make_unique<FolderLink>(linked, victim);
+      ASSERT_TRUE(link->made());
+    }
+    int entries = 0;
+    // Moved away first, where the system lets anyone do that, and a link put in its place.
+    std::string list = ExtractPackage(package_, install_, [&](int percent) {
+      if (percent == 0 || ++entries != c.afterEntry) return;
+      if (MoveFileW(std::wstring(AsWide(AnsiToUtf16(linked))).c_str(),
+                    std::wstring(AsWide(AnsiToUtf16(linked + ".old"))).c_str())) {
+        link = std::make_unique<FolderLink>(linked, victim);
+      }
+    });
+    EXPECT_EQ(TreeOf(victim), (TextArray{"x\\", "x\\keep.txt"})) << c.what;
+    EXPECT_EQ(ReadText(victim + "\\x\\keep.txt"), "victim's") << c.what;
+    if (c.afterEntry == 0) {
+      EXPECT_EQ(list, "") << c.what;
+    }
+    link.reset();
+  }
 }
 
 TEST_F(PackageTest, APackageItsOwnerHoldsOpenIsUnpackedAndLeftToIt) {
@@ -496,26 +513,67 @@ TEST_F(PackageTest, NamesDifferingOnlyInCaseAreListedOnce) {
   EXPECT_EQ(TreeOf(install_).size(), 3u);
 }
 
-TEST_F(PackageTest, ListIsWrittenEncipheredIntoTheRemover) {
-  ASSERT_EQ(CreateFolderPath(install_), 1);
+// The remover the package carries, as built beside this test program.
+std::string BuiltRemover() {
   char own[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, own, sizeof(own));
-  std::string remover = std::string(own).substr(0, std::string(own).rfind('\\') + 1) + "remover.exe";
-  ASSERT_TRUE(CopyFileW(std::wstring(AsWide(AnsiToUtf16(remover))).c_str(),
-                        std::wstring(AsWide(AnsiToUtf16(install_ + "\\remover.exe"))).c_str(), FALSE));
-  MakeZip(package_, {{"{app}/app.exe", "exe"}});
-  std::string list = ExtractPackageAndWriteFileList(package_, install_, [](int) {});
-  ASSERT_EQ(list, install_ + "\\app.exe\r\n");
+  return ReadBytes(std::string(own).substr(0, std::string(own).rfind('\\') + 1) + "remover.exe");
+}
 
-  UniqueModule module(LoadLibraryExW(std::wstring(AsWide(AnsiToUtf16(install_ + "\\remover.exe"))).c_str(), nullptr,
+ByteArray ListResourceOf(const std::string& program) {
+  UniqueModule module(LoadLibraryExW(std::wstring(AsWide(AnsiToUtf16(program))).c_str(), nullptr,
                                      LOAD_LIBRARY_AS_DATAFILE));
-  ASSERT_TRUE(module);
-  HRSRC found = FindResourceExA(module.get(), "install", "list", 0);
-  ASSERT_NE(found, nullptr);
+  HRSRC found = module ? FindResourceExA(module.get(), "install", "list", 0) : nullptr;
+  if (!found) return {};
   const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(module.get(), found)));
-  ByteArray bytes(data, data + SizeofResource(module.get(), found));
+  return ByteArray(data, data + SizeofResource(module.get(), found));
+}
+
+TEST_F(PackageTest, ListIsWrittenEncipheredIntoTheRemoverBeforeItIsPlaced) {
+  std::string remover = BuiltRemover();
+  ASSERT_FALSE(remover.empty());
+  std::string staging = folder_.MakeFolder("staging");
+  MakeZip(package_, {{"{app}/app.exe", "exe"}, {"{app}/remover.exe", remover}, {"{app}/d/b.txt", "b"}});
+  UniqueFile package(CreateFileW(std::wstring(AsWide(AnsiToUtf16(package_))).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(package);
+  std::vector<int> steps;
+  bool placedEarly = false;
+  std::string list = ExtractPackageAndWriteFileList(package.get(), install_, staging, [&](int percent) {
+    steps.push_back(percent);
+    placedEarly = placedEarly || FileExists(install_ + "\\remover.exe") == 1;
+  });
+  ASSERT_EQ(list, install_ + "\\app.exe\r\n" + install_ + "\\remover.exe\r\n" + install_ + "\\d\\b.txt\r\n");
+  EXPECT_EQ(steps, (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_FALSE(placedEarly) << "the remover is placed only with its list";
+  ByteArray bytes = ListResourceOf(install_ + "\\remover.exe");
   EXPECT_EQ(bytes, EncryptText(list, SetupPassword()));
   EXPECT_EQ(DecryptToText(bytes, SetupPassword()), list);
+  EXPECT_EQ(TreeOf(install_), (TextArray{"app.exe", "d\\", "d\\b.txt", "remover.exe"})) << "nothing pending left";
+}
+
+// The install folder is held until the remover with its list is in place: swapped for a link
+// after the last package file landed, the list would go into another program of that name.
+TEST_F(PackageTest, TheInstallFolderCannotBeSwappedBeforeTheListGoesIntoTheRemover) {
+  std::string remover = BuiltRemover();
+  ASSERT_FALSE(remover.empty());
+  std::string victim = folder_.Write("victim2\\remover.exe", remover);
+  MakeZip(package_, {{"{app}/remover.exe", remover}, {"{app}/licenses/a.txt", "a"}});
+  UniqueFile package(CreateFileW(std::wstring(AsWide(AnsiToUtf16(package_))).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(package);
+  bool moved = false;
+  std::unique_ptr<FolderLink> link;
+  std::string list = ExtractPackageAndWriteFileList(package.get(), install_, folder_.MakeFolder("staging"), [&](int percent) {
+    if (percent != 100) return;
+    moved = MoveFileW(std::wstring(AsWide(AnsiToUtf16(install_))).c_str(),
+                      std::wstring(AsWide(AnsiToUtf16(install_ + ".old"))).c_str());
+    if (moved) link = std::make_unique<FolderLink>(install_, folder_ / "victim2");
+  });
+  EXPECT_EQ(ReadBytes(victim), remover) << "another program was rewritten";
+  EXPECT_FALSE(moved) << "the install folder is held";
+  link.reset();
+  EXPECT_EQ(DecryptToText(ListResourceOf(install_ + "\\remover.exe"), SetupPassword()), list);
 }
 
 TEST_F(PackageTest, UpdateExeResourceFailsForAMissingFile) {

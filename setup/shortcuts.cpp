@@ -5,6 +5,7 @@
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "foundation/held_tree.h"
 
 namespace {
 
@@ -16,9 +17,72 @@ ComPtr<IShellLinkW> NewShellLink() {
   return link;
 }
 
+// The shortcut file's bytes, as the link object writes them into a file.
+bool LinkBytes(const ComPtr<IShellLinkW>& link, ByteArray* bytes) {
+  ComPtr<IPersistStream> persist = link.As<IPersistStream>();
+  ComPtr<IStream> stream;
+  STATSTG stat{};
+  HGLOBAL memory = nullptr;
+  if (!persist || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) || FAILED(persist->Save(stream.get(), TRUE)) ||
+      FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(GetHGlobalFromStream(stream.get(), &memory))) {
+    return false;
+  }
+  const auto* data = static_cast<const unsigned char*>(GlobalLock(memory));
+  if (!data) return false;
+  bytes->assign(data, data + static_cast<size_t>(stat.cbSize.QuadPart));
+  GlobalUnlock(memory);
+  return true;
+}
+
+// A shortcut's place: its folder, in the user's own profile (the Desktop, the Programs menu),
+// which can be changed without elevation while the installer runs elevated. The folder is held as
+// itself (a link or junction in its place is not taken), and the shortcut's file is deleted and
+// made through the held folder's handle.
+class LinkPlace {
+ public:
+  explicit LinkPlace(const std::string& linkPath) {
+    size_t slash = FindLastBackslash(linkPath);
+    if (slash == std::string::npos || slash + 1 == linkPath.size()) return;
+    name_ = Wide(linkPath.substr(slash + 1));
+    folder_.Hold(linkPath.substr(0, slash));
+  }
+
+  // The shell reads a file that appears on the desktop to show it; while it holds it, it cannot
+  // be deleted. Wait a little for it rather than leave the old file in the new shortcut's place.
+  bool DeleteOld() const {
+    for (int attempt = 0; attempt < 25; ++attempt) {
+      if (folder_.Delete(name_, EntryKind::kFile)) return true;
+      DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return false;
+      Sleep(40);
+    }
+    return false;
+  }
+
+  // Writes the shortcut's bytes as a new file of its name, in place of an old one.
+  bool Write(const ByteArray& bytes) const {
+    if (!folder_.held()) return false;
+    UniqueFile file = folder_.Create(name_, GENERIC_WRITE | DELETE, 0, EntryKind::kFile);
+    if (!file && GetLastError() == ERROR_FILE_EXISTS && DeleteOld()) {
+      file = folder_.Create(name_, GENERIC_WRITE | DELETE, 0, EntryKind::kFile);
+    }
+    if (!file) return false;
+    if (WriteAllTo(file.get(), bytes.data(), bytes.size())) return true;
+    DeleteThroughHandle(file.get());
+    return false;
+  }
+
+ private:
+  HeldTree folder_;
+  std::wstring name_;
+};
+
 bool SaveLink(const ComPtr<IShellLinkW>& link, const std::string& linkPath) {
-  ComPtr<IPersistFile> file = link.As<IPersistFile>();
-  return file && SUCCEEDED(file->Save(Wide(linkPath).c_str(), TRUE));
+  ByteArray bytes;
+  if (!LinkBytes(link, &bytes) || !LinkPlace(linkPath).Write(bytes)) return false;
+  // The shell learns of the new shortcut as it would from the link object's own save.
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, Wide(linkPath).c_str(), nullptr);
+  return true;
 }
 
 // "path,index": the index after the last comma; a text without one is a path with index 0.
@@ -83,27 +147,11 @@ WORD ParseHotkey(const std::string& hotkey) {
   return key == 0 ? 0 : static_cast<WORD>((modifiers << 8) | key);
 }
 
-namespace {
-
-// The shell reads a file that appears on the desktop to show it; while it holds it, it cannot be
-// deleted. Wait a little for it rather than leave the old file in the new shortcut's place.
-void DeleteOldLink(const std::string& path) {
-  std::wstring wide = Wide(path);
-  for (int attempt = 0; attempt < 25; ++attempt) {
-    if (DeleteFileW(wide.c_str())) return;
-    DWORD error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return;
-    Sleep(40);
-  }
-}
-
-}  // namespace
-
 int CreateDesktopShortcut(const std::string& name, const std::string& target, const std::string& arguments,
                           const std::string* iconLocation, int windowStyle, const std::string& description,
                           const std::string& hotkey) {
   std::string linkPath = DesktopLinkPath(name);
-  DeleteOldLink(linkPath);
+  LinkPlace(linkPath).DeleteOld();
   size_t slash = FindLastBackslash(target);
   if (slash == std::string::npos) return 0;
   std::string workingFolder = target.substr(0, slash + 1);

@@ -6,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/handles.h"
+#include "tests/folder_link.h"
 #include "tests/test_folder.h"
 
 namespace {
@@ -190,6 +191,68 @@ TEST_F(ShortcutTest, CreateShortcutsMakesProgramsAndOptionalDesktopLinks) {
   EXPECT_EQ(fields.target, folder_ / "安装\\main.exe");
   EXPECT_EQ(fields.showCmd, 0);
   EXPECT_EQ(fields.folder, folder_ / "安装\\");
+}
+
+// The user's Desktop folder moved, for one test, to another path: the shell folders' setting the
+// system reads it from is pointed there, and put back afterwards. For a test that runs alone.
+class DesktopMovedTo {
+ public:
+  explicit DesktopMovedTo(const std::string& folder) {
+    RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key_.put());
+    DWORD size = 0;
+    had_ = RegQueryValueExW(key_.get(), L"Desktop", nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
+    if (had_) {
+      old_.resize(size);
+      RegQueryValueExW(key_.get(), L"Desktop", nullptr, &type_, old_.data(), &size);
+    }
+    std::wstring wide = AsWide(AnsiToUtf16(folder));
+    RegSetValueExW(key_.get(), L"Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                   static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  }
+  ~DesktopMovedTo() {
+    if (had_) {
+      RegSetValueExW(key_.get(), L"Desktop", 0, type_, old_.data(), static_cast<DWORD>(old_.size()));
+    } else {
+      RegDeleteValueW(key_.get(), L"Desktop");
+    }
+  }
+  DesktopMovedTo(const DesktopMovedTo&) = delete;
+  DesktopMovedTo& operator=(const DesktopMovedTo&) = delete;
+
+ private:
+  static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  UniqueHkey key_;
+  bool had_ = false;
+  DWORD type_ = REG_EXPAND_SZ;
+  ByteArray old_;
+};
+
+// The elevated installer must not be led by a link in place of the user's Desktop: the folder it
+// leads to keeps its own file of the shortcut's name, and gets no shortcut. The Programs menu's
+// shortcut is made all the same.
+TEST_F(ShortcutTest, ALinkInPlaceOfTheDesktopGetsNoShortcutAndWhatItLeadsToIsLeftAlone) {
+  InstallChoices choices;
+  choices.installFolder = folder_ / "安装";
+  choices.softname = "青禾LinkedDesktop";
+  choices.mainfile = "main.exe";
+  choices.desktopShortcut = true;
+  folder_.Write("安装\\main.exe");
+  std::string victim = folder_.MakeFolder("victim");
+  folder_.Write("victim\\青禾LinkedDesktop.lnk", "the victim's");
+  FolderLink link(folder_ / "Desktop", victim);
+  ASSERT_TRUE(link.made());
+  std::string programs = Remember(ProgramsShortcutPath(choices.softname));
+  {
+    DesktopMovedTo moved(folder_ / "Desktop");
+    ASSERT_EQ(GetSpecialFolderPath(3), folder_ / "Desktop\\");
+    CreateShortcuts(choices);
+    EXPECT_EQ(CreateDesktopShortcut(choices.softname, choices.installFolder + "\\main.exe", "", nullptr, 0, "", ""), 0);
+  }
+  EXPECT_EQ(TreeOf(victim), TextArray{"青禾LinkedDesktop.lnk"});
+  EXPECT_EQ(ReadWholeFile(victim + "\\青禾LinkedDesktop.lnk"), "the victim's");
+  LinkFields fields;
+  ASSERT_TRUE(ReadLink(programs, &fields));
+  EXPECT_EQ(fields.target, folder_ / "安装\\main.exe");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "foundation/files.h"
-#include "foundation/pending_file.h"
 #include "foundation/zip_file_io.h"
 #include "foundation/zip_overlap.h"
 
@@ -42,17 +41,6 @@ DWORD WindowsAttributesOf(const unz_file_info64& info) {
 bool IsFolderName(const std::string& name) { return WithoutTrailingSeparators(name, true).size() != name.size(); }
 
 }  // namespace
-
-bool ZipReader::Open(const std::string& archivePath) {
-  Close();
-  std::wstring wide = AsWide(AnsiToUtf16(archivePath));
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return false;
-  ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  zlib_filefunc64_def functions;
-  FillBufferedZipReading(&functions);
-  return OpenWith(wide.c_str(), functions, size);
-}
 
 bool ZipReader::Open(HANDLE archiveFile) {
   Close();
@@ -97,30 +85,17 @@ std::string ZipReader::EntryName(int index) {
   return name;
 }
 
-bool ZipReader::Extract(int index, const std::string& target, const std::wstring& pendingFolder) {
+bool ZipReader::ExtractTo(int index, HANDLE file, DWORD* attributes) {
   unz_file_info64 info;
   std::string name;
-  if (!GoTo(index) || !CurrentInfo(archive_.get(), &info, &name)) return false;
-  if (IsFolderName(name)) return CreateFolderPath(target) == 1;
+  if (!GoTo(index) || !CurrentInfo(archive_.get(), &info, &name) || IsFolderName(name)) return false;
   if (info.flag & kEncryptedFlag) return false;
-  std::string parent = target.substr(0, FindLastBackslash(target) + 1);
-  if (parent.empty() || (pendingFolder.empty() && CreateFolderPath(parent) != 1)) return false;
-  std::wstring wide = AsWide(AnsiToUtf16(target));
-  PendingFile pending(pendingFolder.empty() ? std::wstring(AsWide(AnsiToUtf16(parent))) : pendingFolder);
-  if (!pending.ok() || !WriteCurrentEntry(info, pending)) return false;
-  if (!pending.CommitAs(wide)) {
-    // A read-only file left by an earlier install refuses to be replaced. Cleared only then: under
-    // Wine the attempt on a name that is not there searches the whole folder.
-    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!pending.CommitAs(wide)) return false;
-  }
-  // A new file has the archive attribute already; setting it again costs a call per file.
-  DWORD attributes = WindowsAttributesOf(info);
-  if (attributes & ~FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesW(wide.c_str(), attributes);
+  if (!WriteCurrentEntry(info, file)) return false;
+  *attributes = WindowsAttributesOf(info);
   return true;
 }
 
-bool ZipReader::WriteCurrentEntry(const unz_file_info64& info, PendingFile& file) {
+bool ZipReader::WriteCurrentEntry(const unz_file_info64& info, HANDLE file) {
   if (unzOpenCurrentFile(archive_.get()) != UNZ_OK) return false;
   // minizip checks the CRC only when the data reaches the declared size, so both are checked
   // here on what was read.
@@ -138,7 +113,7 @@ bool ZipReader::WriteCurrentEntry(const unz_file_info64& info, PendingFile& file
     }
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), static_cast<uInt>(read));
     produced += static_cast<unsigned>(read);
-    ok = file.Write(buffer_.data(), static_cast<DWORD>(read));
+    ok = WriteAllTo(file, buffer_.data(), static_cast<size_t>(read));
   }
   if (unzCloseCurrentFile(archive_.get()) != UNZ_OK) ok = false;
   return ok;
