@@ -67,10 +67,12 @@ class ConverterUnderTest {
   const std::string& programFolder() const { return programFolder_; }   // ends with "\"
   const TestFolder& folder() const { return folder_; }                  // this test's own files
 
-  // The form's window once it is shown (a form carries its name a moment before it shows).
-  HWND WaitForForm(const std::string& form, DWORD timeoutMs = 30000) const {
+  // The form's window once it is shown (a form carries its name a moment before it shows); null
+  // when the converter ends or does no work at all for quietMs first (tests/wait_until.h).
+  HWND WaitForForm(const std::string& form, DWORD quietMs = 30000) const {
     HWND window = nullptr;
-    WaitUntil([&] { return (window = FindFormWindow(pid_, form)) && IsWindowVisible(window); }, timeoutMs);
+    WaitWhileItWorks(process_.get(), [&] { return (window = FindFormWindow(pid_, form)) && IsWindowVisible(window); },
+                     quietMs);
     return window && IsWindowVisible(window) ? window : nullptr;
   }
   bool Running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }

@@ -7,6 +7,7 @@
 
 #include "controls/list_view.h"
 #include "controls/remote_memory.h"
+#include "driver/pointer_input.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -221,11 +222,6 @@ bool ReceivesInputAt(HWND control, POINT screen) {
   return hit == control || IsChild(control, hit);
 }
 
-bool CursorAt(POINT screen) {
-  POINT now{};
-  return SetCursorPos(screen.x, screen.y) && GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
-}
-
 }  // namespace
 
 bool InputClickAt(HWND control, POINT client, MouseButton button) {
@@ -235,36 +231,13 @@ bool InputClickAt(HWND control, POINT client, MouseButton button) {
   if (GetForegroundWindow() != top) SetForegroundWindow(top);
   if (!WaitForForeground(top)) return false;
   POINT screen = client;
-  if (!ClientToScreen(control, &screen) || !ReceivesInputAt(control, screen) || !CursorAt(screen)) return false;
+  if (!ClientToScreen(control, &screen) || !ReceivesInputAt(control, screen) || !InputMovePointer(screen)) return false;
   bool left = button == MouseButton::kLeft;
-  INPUT click[2] = {};
-  click[0].type = INPUT_MOUSE;
-  click[0].mi.dwFlags = left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
-  click[1].type = INPUT_MOUSE;
-  click[1].mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
-  return SendInput(2, click, sizeof(INPUT)) == 2;
+  return SendPointerButton(left, true) && SendPointerButton(left, false);
 }
 
-namespace {
-
-// One piece of real mouse input: a button pressed or released where the cursor is, or (with
-// MOUSEEVENTF_MOVE) the pointer moved to a screen point.
-bool SendMouse(DWORD flags, POINT screen = {}) {
-  INPUT one{};
-  one.type = INPUT_MOUSE;
-  one.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    one.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    one.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    one.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  return SendInput(1, &one, sizeof(one)) == 1;
-}
-
-}  // namespace
-
-// The display's own pointer may put the cursor back where it was a moment after a move: moved
-// again until it stays, so that a press made next lands at the point.
+// Moved again until the cursor stays at the point, so that a press made next lands there even
+// when a program of the bed puts the pointer elsewhere in between.
 bool InputMovePointer(POINT screen) {
   int held = 0;
   for (int i = 0; i < 100 && held < 3; ++i) {
@@ -273,7 +246,7 @@ bool InputMovePointer(POINT screen) {
       ++held;
     } else {
       held = 0;
-      if (!SendMouse(MOUSEEVENTF_MOVE, screen)) return false;
+      if (!SendPointerMove(screen)) return false;
     }
     Sleep(50);
   }
@@ -287,15 +260,15 @@ bool InputDragAt(HWND control, POINT client, int dx, int dy) {
   if (!WaitForForeground(top)) return false;
   POINT from = client;
   if (!ClientToScreen(control, &from) || !ReceivesInputAt(control, from)) return false;
-  if (!InputMovePointer(from) || !SendMouse(MOUSEEVENTF_LEFTDOWN)) return false;
+  if (!InputMovePointer(from) || !SendPointerButton(true, true)) return false;
   // The program takes the press before the pointer goes on, as a hand is slower than the queue.
   Sleep(300);
   constexpr int kSteps = 4;
   for (int step = 1; step <= kSteps && (dx || dy); ++step) {
-    if (!SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps})) return false;
+    if (!SendPointerMove(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps})) return false;
     Sleep(100);
   }
-  return SendMouse(MOUSEEVENTF_LEFTUP);
+  return SendPointerButton(true, false);
 }
 
 bool InputClickControl(HWND control, MouseButton button) {

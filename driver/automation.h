@@ -30,10 +30,10 @@ bool ClickListCell(HWND list, int row, int column);        // selects the row as
 bool RightClickListCell(HWND list, int row, int column);   // selects the row and asks for its menu
 bool PressKey(HWND control, int virtualKey);               // one key press, down and up
 // Clicks made of real input: the control's top-level window is brought to the front, the cursor
-// moved onto the point (client coordinates) and the button pressed and released through the
-// system's input queue. A program in a wait that lets only the user's input through (a long run)
-// sees these at once, where a posted click waits for the wait to end. False when the window did
-// not come to the front or another window covers the point.
+// moved onto the point (client coordinates) until it stays there and the button pressed and
+// released, as real pointer input (driver/pointer_input.h). A program in a wait that lets only the
+// user's input through (a long run) sees these at once, where a posted click waits for the wait to
+// end. False when the window did not come to the front or another window covers the point.
 enum class MouseButton { kLeft, kRight };
 bool InputClickAt(HWND control, POINT client, MouseButton button);
 bool InputClickControl(HWND control, MouseButton button);   // at the control's centre

@@ -5,6 +5,7 @@
 
 #include "foundation/handles.h"
 #include "runtime/runtime.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class Driven : public testing::Test {
     process_.reset(info.hProcess);
     CloseHandle(info.hThread);
     pid_ = info.dwProcessId;
-    form_ = WaitForFormWindow(pid_, "驱动测试", 10000);
+    WaitWhileItWorks(process_.get(), [&] { return (form_ = FindFormWindow(pid_, "驱动测试")) != nullptr; });
     ASSERT_NE(form_, nullptr);
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include "driver/automation.h"
 #include "foundation/handles.h"
 #include "runtime/runtime.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ bool Near(COLORREF a, COLORREF b) {
          std::abs(GetBValue(a) - GetBValue(b)) <= 8;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = 5000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(30);
-  }
-  return true;
-}
-
 }  // namespace
 
 TEST(Milestone, BorderlessJobWindowDrivenFromAnotherProcess) {
@@ -42,7 +33,8 @@ TEST(Milestone, BorderlessJobWindowDrivenFromAnotherProcess) {
   UniqueHandle process(info.hProcess);
   CloseHandle(info.hThread);
 
-  HWND window = WaitForFormWindow(info.dwProcessId, "演示窗口", 10000);
+  HWND window = nullptr;
+  WaitWhileItWorks(process.get(), [&] { return (window = FindFormWindow(info.dwProcessId, "演示窗口")) != nullptr; });
   ASSERT_NE(window, nullptr);
   RECT outer{}, client{};
   GetWindowRect(window, &outer);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "driver/pointer_input.h"
 #include "installer/installer_test_support.h"
 #include "tests/test_http_server.h"
 
@@ -294,16 +295,6 @@ COLORREF ScreenPixel(POINT at) {
   return GetPixel(screen.get(), at.x, at.y);
 }
 
-// One piece of real mouse input at a screen point.
-bool SendMouse(DWORD flags, POINT at) {
-  INPUT one{};
-  one.type = INPUT_MOUSE;
-  one.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-  one.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  one.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  return SendInput(1, &one, sizeof(one)) == 1;
-}
-
 bool BringToFront(HWND window) {
   SetForegroundWindow(window);
   return WaitUntil([&] { return GetForegroundWindow() == window; }, 5000);
@@ -352,8 +343,8 @@ void ExpectNoTabs(const InstallerUnderTest& installer, int page) {
     POINT screen{x, 8};
     ClientToScreen(main, &screen);
     ASSERT_EQ(GetAncestor(WindowFromPoint(screen), GA_ROOT), main) << page << " at " << x;
-    ASSERT_TRUE(InputMovePointer(screen) && SendMouse(MOUSEEVENTF_LEFTDOWN, screen) &&
-                SendMouse(MOUSEEVENTF_LEFTUP, screen)) << page << " at " << x;
+    ASSERT_TRUE(InputMovePointer(screen) && SendPointerButton(true, true) && SendPointerButton(true, false))
+        << page << " at " << x;
     Sleep(600);
     EXPECT_EQ(installer.Page(), page) << "clicked at " << x;
   }
@@ -366,13 +357,13 @@ bool DragBy(HWND window, POINT client, int dx, int dy) {
   if (!BringToFront(window)) return false;
   POINT from = client;
   ClientToScreen(window, &from);
-  if (!InputMovePointer(from) || !SendMouse(MOUSEEVENTF_LEFTDOWN, from)) return false;
+  if (!InputMovePointer(from) || !SendPointerButton(true, true)) return false;
   Sleep(300);
   for (int step = 1; step <= 4; ++step) {
-    SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + dx * step / 4, from.y + dy * step / 4});
+    SendPointerMove(POINT{from.x + dx * step / 4, from.y + dy * step / 4});
     Sleep(100);
   }
-  return SendMouse(MOUSEEVENTF_LEFTUP, POINT{from.x + dx, from.y + dy});
+  return SendPointerButton(true, false);
 }
 
 }  // namespace

@@ -254,9 +254,10 @@ class InstallerUnderTest {
     return process_ && WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
   }
 
-  HWND WaitForForm(const std::string& form, DWORD timeoutMs = 30000) const {
+  HWND WaitForForm(const std::string& form, DWORD quietMs = 30000) const {
     HWND window = nullptr;
-    WaitUntil([&] { return (window = FindFormWindow(pid_, form)) && IsWindowVisible(window); }, timeoutMs);
+    WaitWhileItWorks(process_.get(), [&] { return (window = FindFormWindow(pid_, form)) && IsWindowVisible(window); },
+                     quietMs);
     return window && IsWindowVisible(window) ? window : nullptr;
   }
   HWND Main() const { return FindFormWindow(pid_, "InstallerMainWindow"); }

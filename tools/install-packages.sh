@@ -7,7 +7,7 @@ packages=(
   cmake make dpkg-dev xz-utils patch
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libz-mingw-w64-dev nasm googletest
-  wine64 xvfb x11-utils fonts-wqy-microhei imagemagick locales
+  wine64 xvfb x11-utils libxtst6 fonts-wqy-microhei imagemagick locales
   fonts-droid-fallback python3-fonttools
   python3 openssl xxd
 )

@@ -23,6 +23,12 @@ qh_wine_env() {
     export QH_TEST_HTTPS_PORT=$(cat "$state/tls/server-port")
     export QH_TEST_HTTPS_UNTRUSTED_PORT=$(cat "$state/tls/untrusted-port")
   fi
+  # The bed's pointer (pointer.py), when it runs: the driver gives its real input there.
+  if [ -s "$state/pointer-port" ]; then
+    export QH_TEST_POINTER_PORT=$(cat "$state/pointer-port")
+  else
+    unset QH_TEST_POINTER_PORT
+  fi
   QH_WINE=/usr/lib/wine/wine64
   QH_WINESERVER=/usr/lib/wine/wineserver64
 }

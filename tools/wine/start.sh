@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the Wine bed in $1 and starts its display and wine server, which stay up until stop.sh.
 #   start.sh STATE [--use-display] [--hold-desktop PROGRAM]
-#     --use-display: the caller's $DISPLAY instead of a new Xvfb
+#     --use-display: the caller's $DISPLAY instead of a new Xvfb (and no bed pointer: tools/wine/pointer.py)
 #     --hold-desktop: PROGRAM (tests/desktop_holder.cpp) opens the desktop and keeps it open until
 #       stop.sh, so that no test process starts the desktop process with its own output
 set -eu
@@ -80,5 +80,17 @@ if [ -n "$holder" ]; then
     sleep 0.1
   done
   [ -e "$state/desktop-ready" ] || { echo "the desktop did not open" >&2; exit 1; }
+fi
+if [ "$use_display" -eq 0 ]; then
+  # The pointer of tests' real input (pointer.py): given to the display itself, so that Wine and
+  # the display never disagree on where it is.
+  rm -f "$state/pointer-port"
+  setsid /usr/bin/python3 "$here/pointer.py" "$state" </dev/null >/dev/null 2>&1 &
+  echo $! > "$state/pointer.pid"
+  for _ in $(seq 1 100); do
+    [ -s "$state/pointer-port" ] && break
+    sleep 0.05
+  done
+  [ -s "$state/pointer-port" ] || { echo "the bed's pointer did not start" >&2; exit 1; }
 fi
 echo "wine test bed ready on display :$(cat "$state/display")"

@@ -14,6 +14,10 @@ if [ -s "$state/tls-front.pid" ]; then
   kill "$(cat "$state/tls-front.pid")" 2>/dev/null
   rm -f "$state/tls-front.pid" "$state/tls/server-port" "$state/tls/untrusted-port"
 fi
+if [ -s "$state/pointer.pid" ]; then
+  kill "$(cat "$state/pointer.pid")" 2>/dev/null
+  rm -f "$state/pointer.pid" "$state/pointer-port"
+fi
 if [ -s "$state/xvfb.pid" ]; then
   kill "$(cat "$state/xvfb.pid")" 2>/dev/null
   rm -f "$state/xvfb.pid" "$state/display"
