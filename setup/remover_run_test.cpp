@@ -21,6 +21,7 @@
 #include "setup/uninstall_entry.h"
 #include "tests/folder_link.h"
 #include "tests/test_folder.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -74,10 +75,10 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
 
 HWND WaitForBox(HANDLE process, const std::string& title) {
   BoxSearch search{GetProcessId(process), Wide(title), nullptr};
-  for (int i = 0; i < 300 && !search.found && WaitForSingleObject(process, 0) == WAIT_TIMEOUT; ++i) {
+  WaitWhileItWorks(process, [&] {
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) Sleep(20);
-  }
+    return search.found != nullptr;
+  });
   return search.found;
 }
 

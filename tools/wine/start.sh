@@ -18,6 +18,19 @@ while [ $# -gt 0 ]; do
   shift
 done
 here=$(dirname "$0")
+
+# Waits until FILE is there (with content, where the test is -s) while process PID lives, for at
+# most SECONDS: a machine busy with other work starts these slowly, while one that died is known
+# at once.
+#   wait_for -s|-e FILE PID SECONDS
+wait_for() {
+  local end=$((SECONDS + $4))
+  while ! test "$1" "$2"; do
+    kill -0 "$3" 2>/dev/null || test "$1" "$2" || return 1
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
 mkdir -p "$state/home" "$state/locale"
 state=$(cd "$state" && pwd)
 . "$here/env.sh"
@@ -37,11 +50,7 @@ else
   # -displayfd lets Xvfb choose a free display and tell us its number.
   setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$state/display" &
   echo $! > "$state/xvfb.pid"
-  for _ in $(seq 1 100); do
-    [ -s "$state/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$state/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  wait_for -s "$state/display" "$(cat "$state/xvfb.pid")" 60 || { echo "Xvfb did not start" >&2; exit 1; }
 fi
 
 qh_wine_env "$state"
@@ -75,11 +84,7 @@ fi
 if [ -n "$holder" ]; then
   rm -f "$state/desktop-ready"
   setsid "$QH_WINE" "$holder" "Z:${state//\//\\}\\desktop-ready" </dev/null >/dev/null 2>&1 &
-  for _ in $(seq 1 300); do
-    [ -e "$state/desktop-ready" ] && break
-    sleep 0.1
-  done
-  [ -e "$state/desktop-ready" ] || { echo "the desktop did not open" >&2; exit 1; }
+  wait_for -e "$state/desktop-ready" $! 120 || { echo "the desktop did not open" >&2; exit 1; }
 fi
 if [ "$use_display" -eq 0 ]; then
   # The pointer of tests' real input (pointer.py): given to the display itself, so that Wine and
@@ -87,10 +92,6 @@ if [ "$use_display" -eq 0 ]; then
   rm -f "$state/pointer-port"
   setsid /usr/bin/python3 "$here/pointer.py" "$state" </dev/null >/dev/null 2>&1 &
   echo $! > "$state/pointer.pid"
-  for _ in $(seq 1 100); do
-    [ -s "$state/pointer-port" ] && break
-    sleep 0.05
-  done
-  [ -s "$state/pointer-port" ] || { echo "the bed's pointer did not start" >&2; exit 1; }
+  wait_for -s "$state/pointer-port" "$(cat "$state/pointer.pid")" 60 || { echo "the bed's pointer did not start" >&2; exit 1; }
 fi
 echo "wine test bed ready on display :$(cat "$state/display")"
