@@ -267,15 +267,20 @@ std::string GetSpecialFolderPath(int type, std::optional<int> csidl) {
   return WideFolderToAnsi(buffer);
 }
 
-std::string OwnProgramPath() {
+std::wstring OwnProgramWidePath() {
   // Grown until the name fits: a program in a folder deeper than MAX_PATH still finds itself.
   for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
     std::wstring path(size, L'\0');
     DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
     if (length == 0) return {};
-    if (length < size) return Utf16ToAnsi(WideTextToBytes(path.substr(0, length).c_str()));
+    if (length < size) return path.substr(0, length);
   }
   return {};
+}
+
+std::string OwnProgramPath() {
+  std::wstring path = OwnProgramWidePath();
+  return path.empty() ? std::string() : Utf16ToAnsi(WideTextToBytes(path.c_str()));
 }
 
 bool WriteWholeFile(const wchar_t* path, const void* data, size_t size) {

@@ -29,6 +29,7 @@ bool ReadFileBytes(const std::string& path, ByteArray* bytes);
 std::string GetSpecialFolderPath(int type, std::optional<int> csidl = std::nullopt);
 std::string GetTempFolder();
 std::string OwnProgramPath();   // this program's file; "" when it cannot be read
+std::wstring OwnProgramWidePath();   // the same in UTF-16, every character kept
 // Creates or replaces the file with the bytes; false, with no file left, when any part was not
 // written.
 bool WriteWholeFile(const wchar_t* path, const void* data, size_t size);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/files.h"
 #include "foundation/pe_image.h"
 #include "foundation/pending_file.h"
 
@@ -76,13 +77,8 @@ bool IsImageOfModule(HANDLE file, HMODULE module) {
 }
 
 UniqueFile HoldOwnProgramFile(ACCESS_MASK access) {
-  std::wstring path;
-  for (DWORD size = MAX_PATH; size <= 32768 && path.empty(); size *= 2) {
-    std::wstring buffer(size, L'\0');
-    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (length == 0) return {};
-    if (length < size) path = buffer.substr(0, length);
-  }
+  std::wstring path = OwnProgramWidePath();
+  if (path.empty()) return {};
   UniqueFile file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ | access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return {};
