@@ -64,14 +64,20 @@ TEST(InstallerPackage, DiskModeTakesOnlyItsOwnPackageAndLeavesAnAppZipBesideItAl
 // sent, and its folder is gone afterwards.
 TEST(InstallerPackage, ADownloadedPackageCannotBeSwappedBeforeItIsUnpacked) {
   std::string payload;
-  for (int i = 0; payload.size() < 6000; ++i) payload += std::to_string(i * 7919 % 104729) + ",";
+  for (int i = 0; payload.size() < 40000; ++i) payload += std::to_string(i * 7919 % 104729) + ",";
   std::string marker = "{app}/marker-" + std::to_string(GetCurrentProcessId()) + ".txt";
   ByteArray package = ZipBytes({{marker, payload, false, true}});
-  ASSERT_GT(package.size(), 4096u);
+  // Several of the download's reads (10 KB each), so that its start is in the file while its last
+  // piece waits until the tries below are over (or a minute has passed): however late this
+  // process looks, the package is still on its way then.
+  ASSERT_GT(package.size(), 3u * 10240u);
+  UniqueHandle tried(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(tried);
   TestHttpServer server([&](const ReceivedRequest&) {
     ScriptedResponse response = Reply(200, TextOf(package));
-    response.pieceSize = 512;
+    response.pieceSize = 2048;
     response.pauseMs = 150;
+    response.beforeLastPiece = [&] { WaitForSingleObject(tried.get(), 60000); };
     return response;
   });
   std::string url = HttpsUrl(server, "/app.zip");
@@ -92,6 +98,7 @@ TEST(InstallerPackage, ADownloadedPackageCannotBeSwappedBeforeItIsUnpacked) {
   EXPECT_FALSE(DeleteFileW(Wide(file).c_str()));
   EXPECT_FALSE(MoveFileW(Wide(file).c_str(), Wide(folder + "\\old.zip").c_str()));
   EXPECT_FALSE(MoveFileW(Wide(folder).c_str(), Wide(folder + "-old").c_str()));
+  SetEvent(tried.get());
 
   ASSERT_TRUE(installer.WaitForPage(3, 60000)) << "no finish page";
   EXPECT_EQ(ReadWholeFile(install + "\\" + marker.substr(6)), payload);

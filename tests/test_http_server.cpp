@@ -91,6 +91,7 @@ void SendResponse(SOCKET connection, const ScriptedResponse& response) {
   size_t piece = response.pieceSize ? response.pieceSize : total;
   for (size_t at = 0; at < total; at += piece) {
     if (at > 0 && response.pauseMs) Sleep(static_cast<DWORD>(response.pauseMs));
+    if (at > 0 && at + piece >= total && response.beforeLastPiece) response.beforeLastPiece();
     SendAll(connection, response.bytes.data() + at, std::min(piece, total - at));
   }
   if (response.dropAfter != std::string::npos) {

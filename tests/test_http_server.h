@@ -21,6 +21,7 @@ struct ScriptedResponse {
   size_t dropAfter = std::string::npos;    // the connection is reset after this many bytes
   size_t pieceSize = 0;                    // when set, the bytes go out in pieces of this size...
   int pauseMs = 0;                         // ...with this pause between them
+  std::function<void()> beforeLastPiece;   // when set, called (and waited for) before the last piece
 };
 
 // A complete response with Content-Length and "Connection: close".
