@@ -68,7 +68,7 @@ class ConverterUnderTest {
   const TestFolder& folder() const { return folder_; }                  // this test's own files
 
   // The form's window once it is shown (a form carries its name a moment before it shows); null
-  // when the converter ends or does no work at all for quietMs first (tests/wait_until.h).
+  // when the converter ends or is idle for quietMs first (tests/wait_until.h).
   HWND WaitForForm(const std::string& form, DWORD quietMs = 30000) const {
     HWND window = nullptr;
     WaitWhileItWorks(process_.get(), [&] { return (window = FindFormWindow(pid_, form)) && IsWindowVisible(window); },

@@ -1,5 +1,8 @@
 // A small program with one form, driven from the automation tests.
-//   automation_testprog [--hold EVENT]   (--hold: no form; waits until the named event is set)
+//   automation_testprog [--hold EVENT | --tick EVENT]
+//     --hold: no form; waits until the named event is set
+//     --tick: the same, with a timer meanwhile that takes 1 % of a processor (an idle program
+//       that draws a frame of an animation every 50 ms)
 #include <cstring>
 
 #include "foundation/handles.h"
@@ -66,12 +69,37 @@ FormDef Form() {
   return form;
 }
 
+// Half a millisecond of work, as much as a small frame takes to draw.
+void CALLBACK DrawFrame(HWND, UINT, UINT_PTR, DWORD) {
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  do QueryPerformanceCounter(&now);
+  while ((now.QuadPart - start.QuadPart) * 2000 < frequency.QuadPart);
+}
+
+// Waits up to a minute for the event, drawing a frame every 50 ms meanwhile; whether it was set.
+bool WaitTicking(HANDLE release) {
+  if (!SetTimer(nullptr, 0, 50, DrawFrame)) return false;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 60000) {
+    DWORD woke = MsgWaitForMultipleObjects(1, &release, FALSE, 60000, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) return false;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && strcmp(argv[1], "--hold") == 0) {
+  if (argc == 3 && (strcmp(argv[1], "--hold") == 0 || strcmp(argv[1], "--tick") == 0)) {
     UniqueHandle release(OpenEventA(SYNCHRONIZE, FALSE, argv[2]));
-    return release && WaitForSingleObject(release.get(), 60000) == WAIT_OBJECT_0 ? 0 : 1;
+    if (!release) return 1;
+    if (strcmp(argv[1], "--tick") == 0) return WaitTicking(release.get()) ? 0 : 1;
+    return WaitForSingleObject(release.get(), 60000) == WAIT_OBJECT_0 ? 0 : 1;
   }
   RegisterHandler("Prog_Button", OnButton);
   RegisterHandler("Prog_ImageButton", OnImageButton);

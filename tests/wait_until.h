@@ -16,31 +16,37 @@ bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
   return true;
 }
 
-// A mark of the work a process has done so far: its threads' processor time and their number. It
-// changes while the process works; it stays the same while every thread waits.
-uint64_t ProcessWorkMark(DWORD processId);
+// What a process has done so far: its threads' processor time (100 ns units) and their number.
+struct ProcessWork {
+  uint64_t time = 0;
+  size_t threads = 0;
+};
+ProcessWork ReadProcessWork(DWORD processId);
+
+// Whether a process worked between two looks: a thread came or went, or it used a twentieth of a
+// processor or more. An idle program under Wine still takes a few milliseconds now and then (and
+// more with a timer or a tooltip under the pointer), which is not the work of a program starting.
+bool WorkedBetween(const ProcessWork& before, const ProcessWork& after, DWORD elapsedMs);
 
 // For what a starting program shows: a loaded bed makes a program late without stopping it, so the
-// time allowed runs only while the process does no work at all. Polls the condition every 30 ms
-// until it holds; false once the process has ended, has worked on without it for limitMs in all,
-// or has done no work for quietMs (it waits for something that will not come).
+// time allowed runs only while the process is idle. Polls the condition every 30 ms until it holds;
+// false once the process has ended, has worked on without it for limitMs in all, or has been idle
+// for quietMs (it waits for something that will not come).
 template <typename Condition>
 bool WaitWhileItWorks(HANDLE process, Condition condition, DWORD quietMs = 30000, DWORD limitMs = 240000) {
   const DWORD processId = GetProcessId(process);
   const DWORD start = GetTickCount();
   DWORD lastWork = start;
   DWORD lastLook = start;
-  uint64_t mark = ProcessWorkMark(processId);
+  ProcessWork seen = ReadProcessWork(processId);
   while (!condition()) {
     DWORD now = GetTickCount();
     if (now - start > limitMs || WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return false;
     if (now - lastLook >= 500) {
+      ProcessWork work = ReadProcessWork(processId);
+      if (WorkedBetween(seen, work, now - lastLook)) lastWork = now;
+      seen = work;
       lastLook = now;
-      uint64_t seen = ProcessWorkMark(processId);
-      if (seen != mark) {
-        mark = seen;
-        lastWork = now;
-      }
     }
     if (now - lastWork > quietMs) return false;
     Sleep(30);

@@ -18,8 +18,8 @@ inline UniqueHandle ProgramOf(HWND window) {
   return UniqueHandle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
 }
 
-// Time for the program to take the input sent so far, however slow the machine: until it has done no
-// work for a second (at most 10 s).
+// Time for the program to take the input sent so far, however slow the machine: until it has been
+// idle for a second (at most 10 s).
 inline void LetItTakeTheInput(HANDLE program) { WaitWhileItWorks(program, [] { return false; }, 1000, 10000); }
 
 inline POINT WindowCorner(HWND window) {
