@@ -46,7 +46,7 @@ class ConverterDefaults : public testing::Test {
     for (HWND label : FindControlWindows(main_, "导航标签_模板")) {
       if (IsWindowVisible(label) && ReadControlText(label) == title) entry = label;
     }
-    EXPECT_NE(entry, nullptr) << title;
+    EXPECT_NE(entry, nullptr) << title << "\n" << DescribeWindows(converter_.pid());
     if (!entry || !ClickControl(entry)) return nullptr;
     return converter_.WaitForForm(form);
   }

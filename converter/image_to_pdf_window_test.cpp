@@ -3,6 +3,10 @@
 // back by the PDF structure library.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <algorithm>
 
 #include "controls/list_view.h"
@@ -14,6 +18,30 @@
 namespace {
 
 std::string BytesText(const ByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Every thread of a process but one, suspended while this object lives.
+class HeldThreads {
+ public:
+  HeldThreads(DWORD processId, DWORD spared) {
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = snapshot && Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+      if (entry.th32OwnerProcessID != processId || entry.th32ThreadID == spared) continue;
+      UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+      if (thread && SuspendThread(thread.get()) != static_cast<DWORD>(-1)) held_.push_back(std::move(thread));
+    }
+  }
+  ~HeldThreads() {
+    for (const UniqueHandle& thread : held_) ResumeThread(thread.get());
+  }
+  HeldThreads(const HeldThreads&) = delete;
+  HeldThreads& operator=(const HeldThreads&) = delete;
+
+ private:
+  std::vector<UniqueHandle> held_;
+};
 
 LONG Top(HWND window) {
   RECT place{};
@@ -35,7 +63,7 @@ class ImageToPdfWindowTest : public testing::Test {
     std::sort(entries.begin(), entries.end(), [](HWND a, HWND b) { return Top(a) < Top(b); });
     ASSERT_TRUE(ClickControl(FindControlWindow(entries[1], "导航图标_模板")));
     window_ = converter_.WaitForForm("ImageToPdfWindow");
-    ASSERT_NE(window_, nullptr);
+    ASSERT_NE(window_, nullptr) << DescribeWindows(converter_.pid());
     list_ = Find("超级列表框1");
     ASSERT_TRUE(rows_.Attach(list_, 1));
   }
@@ -321,15 +349,29 @@ TEST_F(ImageToPdfWindowTest, TheWindowAnswersDuringALongRun) {
 // 停止执行 during a run: the image in hand is finished and no other is begun; the closing box comes,
 // then the buttons and the list come back.
 TEST_F(ImageToPdfWindowTest, StopEndsTheRunAfterTheImageInHand) {
-  constexpr int kScans = 16;   // enough that a loaded machine still clicks before the last
+  constexpr int kScans = 16;
   const ByteArray scan = EncodeTestPng(2500, 2500, 3);
   std::vector<std::string> paths;
   for (int i = 0; i < kScans; ++i) paths.push_back(WriteFile("scan " + std::to_string(i) + ".png", scan));
   ASSERT_TRUE(Drop(paths, kScans));
   ASSERT_TRUE(SelectComboItem(Find("输出目录"), 1));
   ASSERT_TRUE(ClickControl(Find("开始执行")));
-  ASSERT_TRUE(WaitUntil([&] { return ReadListCell(list_, 0, 3) == "已转换"; }, 60000));
-  ASSERT_TRUE(ClickControl(Find("停止执行")));
+  // The first document appears as its image is written. The stop is given then, with the run's
+  // workers held until the window has taken it: on a loaded bed the workers, which need nothing of
+  // the wine server, would otherwise get through the list before a message from here arrives.
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(folder() / "scan 0.pdf"); }, 60000));
+  {
+    HeldThreads workers(converter_.pid(), GetWindowThreadProcessId(window_, nullptr));
+    // A press and release at the button's centre, sent: each returns once the window has taken it.
+    HWND stop = Find("停止执行");
+    RECT client{};
+    GetClientRect(stop, &client);
+    LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(stop, WM_LBUTTONDOWN, MK_LBUTTON, centre, SMTO_NORMAL, 60000, &ignored) &&
+                SendMessageTimeoutA(stop, WM_LBUTTONUP, 0, centre, SMTO_NORMAL, 60000, &ignored))
+        << "the window did not take the stop while the workers were held";
+  }
   HWND box = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (box = FindMessageBox(converter_.pid())) != nullptr; }, 60000));
   EXPECT_EQ(MessageBoxText(box), "执行已完成！");

@@ -65,6 +65,21 @@ bool PostClickAt(HWND window, int x, int y) {
   return PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, point) && PostMessageA(window, WM_LBUTTONUP, 0, point);
 }
 
+// One line per window, children indented below their parent: class, name, caption and state.
+void DescribeTree(HWND window, int depth, std::string& text) {
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  RECT r{};
+  GetWindowRect(window, &r);
+  char caption[128] = {};
+  GetWindowTextA(window, caption, sizeof caption);
+  text += std::string(static_cast<size_t>(depth * 2), ' ') + cls + " [" + WindowName(window) + "] \"" + caption + "\"" +
+          (IsFormWindow(window) ? " form" : "") + (IsWindowVisible(window) ? " visible" : " hidden") +
+          (IsWindowEnabled(window) ? "" : " disabled") + " " + std::to_string(r.left) + "," + std::to_string(r.top) +
+          " " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "\n";
+  for (HWND child : Children(window)) DescribeTree(child, depth + 1, text);
+}
+
 bool IsClassed(HWND window, const char* className) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof(name));
@@ -98,6 +113,12 @@ HWND WaitForFormWindow(DWORD processId, const std::string& form, DWORD timeoutMs
     if (GetTickCount() - start >= timeoutMs) return nullptr;
     Sleep(50);
   }
+}
+
+std::string DescribeWindows(DWORD processId) {
+  std::string text;
+  for (HWND top : TopLevelWindows(processId)) DescribeTree(top, 0, text);
+  return text;
 }
 
 HWND FindControlWindow(HWND form, const std::string& control) { return FindNamed(form, control, false, true); }

@@ -10,6 +10,7 @@
 std::string WindowName(HWND window);                   // "" when the window carries no name
 bool IsFormWindow(HWND window);
 HWND FindFormWindow(DWORD processId, const std::string& form);
+std::string DescribeWindows(DWORD processId);   // the process's windows, for a failure message
 HWND FindControlWindow(HWND form, const std::string& control);
 // Every control of that name, in window order: copies made at run time carry their template's name.
 std::vector<HWND> FindControlWindows(HWND form, const std::string& control);
