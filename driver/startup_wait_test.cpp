@@ -12,7 +12,7 @@ namespace {
 
 // automation_testprog.exe waiting on an event of the test, which nothing sets: a program that
 // started and then waits for good (mode --hold), or does so answering a timer (--tick).
-UniqueHandle StartHeldProgram(const std::string& eventName, const char* mode = "--hold") {
+UniqueHandle StartHeldProgram(const std::string& eventName, const char* mode) {
   std::string command = "\"" + ProgramFolder() + "automation_testprog.exe\" " + mode + " " + eventName;
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
@@ -26,39 +26,28 @@ UniqueHandle StartHeldProgram(const std::string& eventName, const char* mode = "
 
 }  // namespace
 
-TEST(StartupWait, GivesUpOnAProgramThatDoesNoWorkAndOnOneThatHasEnded) {
-  const std::string name = "qh-startup-wait-" + std::to_string(GetCurrentProcessId());
-  UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
-  ASSERT_TRUE(release);
-  UniqueHandle held = StartHeldProgram(name);
-  ASSERT_TRUE(held);
+// Both modes: a program that waits, and one that waits answering a timer.
+TEST(StartupWait, GivesUpOnAnIdleProgramTimerOrNotAndAtOnceOnOneThatHasEnded) {
+  for (const char* mode : {"--hold", "--tick"}) {
+    const std::string name = "qh-startup-wait-" + std::to_string(GetCurrentProcessId()) + mode;
+    UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    ASSERT_TRUE(release);
+    UniqueHandle held = StartHeldProgram(name, mode);
+    ASSERT_TRUE(held) << mode;
 
-  // It holds for a minute; with 2 s of idleness allowed, the wait ends long before.
-  DWORD start = GetTickCount();
-  EXPECT_FALSE(WaitWhileItWorks(held.get(), [] { return false; }, 2000, 120000));
-  EXPECT_LT(GetTickCount() - start, 30000u) << "the wait went on while the program did no work";
-  EXPECT_EQ(WaitForSingleObject(held.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program had ended";
+    // It holds for a minute; with 2 s of idleness allowed, the wait ends long before.
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(WaitWhileItWorks(held.get(), [] { return false; }, 2000, 120000)) << mode;
+    EXPECT_LT(GetTickCount() - start, 30000u) << mode << ": the wait went on while the program was idle";
+    EXPECT_EQ(WaitForSingleObject(held.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << mode << ": it had ended";
 
-  // Once it has ended, the wait ends at once, however long idleness is allowed.
-  ASSERT_TRUE(SetEvent(release.get()));
-  ASSERT_EQ(WaitForSingleObject(held.get(), 10000), WAIT_OBJECT_0);
-  start = GetTickCount();
-  EXPECT_FALSE(WaitWhileItWorks(held.get(), [] { return false; }, 60000, 120000));
-  EXPECT_LT(GetTickCount() - start, 1000u);
-}
-
-TEST(StartupWait, GivesUpOnAProgramWhoseOnlyWorkIsATimer) {
-  const std::string name = "qh-startup-tick-" + std::to_string(GetCurrentProcessId());
-  UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
-  ASSERT_TRUE(release);
-  UniqueHandle ticking = StartHeldProgram(name, "--tick");
-  ASSERT_TRUE(ticking);
-  DWORD start = GetTickCount();
-  EXPECT_FALSE(WaitWhileItWorks(ticking.get(), [] { return false; }, 2000, 120000));
-  EXPECT_LT(GetTickCount() - start, 30000u) << "a timer ticking kept the wait going";
-  EXPECT_EQ(WaitForSingleObject(ticking.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program had ended";
-  ASSERT_TRUE(SetEvent(release.get()));
-  EXPECT_EQ(WaitForSingleObject(ticking.get(), 10000), WAIT_OBJECT_0);
+    // Once it has ended, the wait ends at once, however long idleness is allowed.
+    ASSERT_TRUE(SetEvent(release.get()));
+    ASSERT_EQ(WaitForSingleObject(held.get(), 10000), WAIT_OBJECT_0) << mode;
+    start = GetTickCount();
+    EXPECT_FALSE(WaitWhileItWorks(held.get(), [] { return false; }, 60000, 120000)) << mode;
+    EXPECT_LT(GetTickCount() - start, 1000u) << mode;
+  }
 }
 
 TEST(WorkedBetween, AThreadComingOrGoingOrATwentiethOfAProcessor) {
