@@ -43,16 +43,34 @@ bool Copy(const std::string& from, const std::string& to) {
   return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != FALSE;
 }
 
-UniqueHandle Start(const std::string& program) {
+struct Started {
+  UniqueHandle process;
+  UniqueHandle thread;   // its first thread, to resume one started suspended
+};
+
+Started StartProgram(const std::string& program, DWORD flags = 0) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   std::wstring commandLine = L"\"" + Wide(program) + L"\"";
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                      &info)) {
     return {};
   }
-  CloseHandle(info.hThread);
-  return UniqueHandle(info.hProcess);
+  return Started{UniqueHandle(info.hProcess), UniqueHandle(info.hThread)};
+}
+
+UniqueHandle Start(const std::string& program) { return std::move(StartProgram(program).process); }
+
+// remover.exe copied to the path given and started there (with flags), telling the planted test
+// program where to write its log should it ever run.
+Started StartRemoverCopy(const std::string& remover, const std::string& plantedLog, DWORD flags = 0) {
+  CreateFolderPath(GetDirectoryPart(remover));
+  if (!Copy(BesideTests("remover.exe"), remover)) return {};
+  SetEnvironmentVariableW(L"QH_PLANTED_LOG", Wide(plantedLog).c_str());
+  Started started = StartProgram(remover, flags);
+  SetEnvironmentVariableW(L"QH_PLANTED_LOG", nullptr);
+  return started;
 }
 
 struct BoxSearch {
@@ -478,12 +496,8 @@ TEST(RemoverProgram, TheInstallFolderSwappedDuringTheRemovalLeadsNoDeletionElsew
 TEST(RemoverProgram, AProgramPutInTheRemoversPlaceWhileItAsksNeverRuns) {
   TestFolder folder;
   std::string remover = folder / "P\\remover.exe";
-  CreateFolderPath(folder / "P");
-  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
   std::string log = folder / "planted.log";
-  SetEnvironmentVariableW(L"QH_PLANTED_LOG", Wide(log).c_str());
-  UniqueHandle process = Start(remover);
-  SetEnvironmentVariableW(L"QH_PLANTED_LOG", nullptr);
+  UniqueHandle process = std::move(StartRemoverCopy(remover, log).process);
   ASSERT_TRUE(process);
   EndedAtLast ended{process.get()};
   HWND question = WaitForBox(process.get(), "卸载提示");
@@ -506,20 +520,11 @@ TEST(RemoverProgram, AProgramPutInTheRemoversPlaceWhileItAsksNeverRuns) {
 TEST(RemoverProgram, ARemoverWhoseFileIsNoLongerItsImageStartsNothing) {
   TestFolder folder;
   std::string remover = folder / "P\\remover.exe";
-  CreateFolderPath(folder / "P");
-  ASSERT_TRUE(Copy(BesideTests("remover.exe"), remover));
   std::string log = folder / "planted.log";
-  SetEnvironmentVariableW(L"QH_PLANTED_LOG", Wide(log).c_str());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  std::wstring commandLine = L"\"" + Wide(remover) + L"\"";
-  bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                                nullptr, &startup, &info) != FALSE;
-  SetEnvironmentVariableW(L"QH_PLANTED_LOG", nullptr);
-  ASSERT_TRUE(started);
-  UniqueHandle process(info.hProcess);
-  UniqueHandle thread(info.hThread);
+  Started started = StartRemoverCopy(remover, log, CREATE_SUSPENDED);
+  ASSERT_TRUE(started.process);
+  UniqueHandle process = std::move(started.process);
+  UniqueHandle thread = std::move(started.thread);
   EndedAtLast ended{process.get()};
   bool renamed = MoveFileW(Wide(remover).c_str(), Wide(folder / "P\\remover-old.exe").c_str()) != FALSE;
   if (!renamed) {
